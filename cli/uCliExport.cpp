@@ -5,6 +5,7 @@
 #include "elevation/uBILFill.h"
 #include "elevation/uBILLoad.h"
 #include "elevation/uBILReader.h"
+#include "elevation/uBILReproject.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,17 +156,6 @@ private:
                                          : refusals.join(u' '));
             return std::nullopt;
         }
-        if (const int distance = o.exportOptions.fillVoids; distance > 0) {
-            // Once, where it is read, so that --common-range scans the filled heights too.
-            try {
-                bil::Grid filled = bil::filledVoids(grid->view(), grid->geo, distance);
-                filled.turned = grid->turned;
-                grid = std::move(filled);
-            } catch (const std::exception &e) {
-                fail(k, QString::fromUtf8(e.what()));
-                return std::nullopt;
-            }
-        }
         const int w = grid->width(), h = grid->height();
         if (o.box) {
             const std::optional<bil::CellRegion> boxed = boxCells(k, *grid);
@@ -187,7 +177,7 @@ private:
     bool readsRegionOnly() const
     {
         const BILExportOptions &e = o.exportOptions;
-        return !o.mosaic && e.fillVoids == 0 && e.width == 0 && !e.utm && o.engineSizes.empty();
+        return !o.mosaic && e.fillVoids == 0 && e.width == 0 && !e.utm && !o.engine;
     }
 
     // The cells of source an export reads: its region and the smoothing's
@@ -254,7 +244,10 @@ private:
             if (!in) continue;
             BILHeightRange range;
             try {
-                range = bil::regionHeightRange(in->grid.view(), o.radius, in->region,
+                // The heights as the export will have them: voids filled.
+                const bil::Grid filled =
+                    bil::filledVoids(in->grid.view(), in->grid.geo, o.exportOptions.fillVoids);
+                range = bil::regionHeightRange(filled.view(), o.radius, in->region,
                                                o.exportOptions.heightmapBits);
             } catch (const std::exception &e) {
                 fail(k, QString::fromUtf8(e.what()));
@@ -281,34 +274,76 @@ private:
         const BILExportNames names = BILExportFileNames(output);
         const QStringList images{names.texture, names.heightmap};
         BILExportOptions options = exportOptions;
-        options.fillVoids = 0; // filled where it was read
         options.progress = line.progress();
         const bool tiled = options.tilesAcross * options.tilesDown > 1;
-        if (options.width == 0 && !o.engineSizes.empty())
-            options.width = options.height = bil::nearestEngineSize(
-                o.engineSizes, std::max(in->region.columns(), in->region.rows()));
         if (options.worldFiles && in->grid.turned)
             warning()(QStringLiteral("%1 lies turned against north, which no world file here "
                                      "can place; none is written.")
                           .arg(jobs[size_t(k)].name));
-        BILHeightRange range;
+        const std::optional<BILGeoReference> &geo = in->grid.geo;
+        if (options.utm && !o.engine && geo && !geo->geographic)
+            warning()(QStringLiteral("The grid is in map coordinates already; \"%1\" keeps them.")
+                          .arg(QDir::toNativeSeparators(output)));
+        BILExportReport report;
         try {
-            range = bil::exportRegion(in->grid.view(), in->grid.geo, output, o.radius, in->region,
-                                      options, warning());
+            if (options.width == 0 && o.engine && !o.engine->sizes.empty()) {
+                // The engine's size nearest to the side of the square it takes.
+                const bil::ExportPlan square = bil::planExport(
+                    in->grid.width(), in->grid.height(), geo, output, in->region, options);
+                options.width = options.height = bil::nearestEngineSize(
+                    o.engine->sizes, std::max(square.width, square.height));
+            }
+            report = bil::exportRegion(in->grid.view(), geo, output, o.radius, in->region,
+                                       options, warning());
         } catch (const std::exception &e) {
             fail(k, QString::fromUtf8(e.what()));
             return;
         }
         line.clear();
+        if (o.engine && std::abs(report.cellX - report.cellY) > 1e-3 * report.cellY)
+            warning()(QStringLiteral("%1: the cells are %2 x %3 %4, not square on the ground; "
+                                     "the sidecar gives both.")
+                          .arg(jobs[size_t(k)].name, QString::number(report.cellX, 'f', 2),
+                               QString::number(report.cellY, 'f', 2), report.cellUnits));
         if (!o.quiet)
             log << step(k) << jobs[size_t(k)].name << " -> " << images.join(QStringLiteral(", "))
                 << (tiled ? QStringLiteral(" in %1 x %2 tiles")
                                 .arg(options.tilesAcross)
                                 .arg(options.tilesDown)
                           : QString())
-                << " (heights " << BILHeightText(range.lowest) << " to "
-                << BILHeightText(range.highest) << " m, "
+                << " (" << written(report, in->region) << ", "
                 << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s)" << Qt::endl;
+    }
+
+    // What an export wrote, as the log tells it: "heights 12 to 840 m,
+    // reprojected to UTM 32N, 4033 x 4033 of cells 120,0-4920,4800, 445
+    // missing cells: 440 filled, 5 at the lowest height".
+    static QString written(const BILExportReport &r, const bil::CellRegion &asked)
+    {
+        QStringList parts{QStringLiteral("heights %1 to %2 m")
+                              .arg(BILHeightText(r.range.lowest), BILHeightText(r.range.highest))};
+        if (r.utmEpsg) parts << QStringLiteral("reprojected to ") + bil::utmZoneName(r.utmEpsg);
+        const bil::CellRegion taken{r.x0, r.y0, r.x1, r.y1};
+        if (r.width != asked.columns() || r.height != asked.rows() || r.utmEpsg ||
+            taken.x0 != asked.x0 || taken.y0 != asked.y0 || taken.x1 != asked.x1 ||
+            taken.y1 != asked.y1)
+            parts << QStringLiteral("%1 x %2 samples of cells %3,%4-%5,%6")
+                         .arg(QString::number(r.width), QString::number(r.height),
+                              QString::number(r.x0), QString::number(r.y0),
+                              QString::number(r.x1), QString::number(r.y1));
+        if (r.missing > 0 || r.lowered > 0 || r.leftMissing > 0)
+            parts << missingText(r);
+        return parts.join(QStringLiteral(", "));
+    }
+
+    static QString missingText(const BILExportReport &r)
+    {
+        QStringList fates;
+        if (r.filled) fates << QStringLiteral("%1 filled").arg(r.filled);
+        if (r.lowered) fates << QStringLiteral("%1 at the lowest height").arg(r.lowered);
+        if (r.leftMissing) fates << QStringLiteral("%1 left without a height").arg(r.leftMissing);
+        return QStringLiteral("%1 missing cells: %2")
+            .arg(QString::number(r.missing), fates.join(QStringLiteral(", ")));
     }
 
     int summary()

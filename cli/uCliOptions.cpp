@@ -1,7 +1,7 @@
 #include "cli/uCliOptions.h"
 
-#include "elevation/uBILEngines.h"
 #include "elevation/uBILFill.h"
+#include "elevation/uBILPaths.h"
 #include "elevation/uBILText.h"
 
 #include <QCommandLineParser>
@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kMaxRadius = 4; // as the window's smoothing box allows
+constexpr int kMaxSide = 1 << 20; // samples along one side of an output
 
 struct Parser
 {
@@ -83,10 +84,16 @@ struct Parser
     QCommandLineOption engine{
         "engine",
         "Makes the heightmap for a game engine or Blender: the type it imports best (unreal: "
-        "png16, unity: r16, godot and blender: exr) and, without --size, the square size it "
-        "takes that is nearest to the region's longer side (Unreal: 127 to 8129, Unity: 33 to "
-        "4097; Godot and Blender take any).",
+        "png16, unity: r16, godot and blender: exr), the sidecar, square cells on the ground "
+        "(a grid in degrees reprojected to UTM, unless --keep-degrees), and no missing cell: "
+        "voids filled as --fill-voids does, those beyond its reach at the lowest height. Unreal "
+        "and Unity take square sizes (Unreal: 127 to 8129, Unity: 33 to 4097): the largest "
+        "square on the ground about the region's centre, at --size or the size nearest to the "
+        "square's side. Godot and Blender take the region as it is.",
         "unreal|unity|godot|blender"};
+    QCommandLineOption keepDegrees{
+        "keep-degrees", "With --engine, keeps a grid in degrees in degrees rather than "
+                        "reprojecting it to UTM; its cells are then not square on the ground."};
     QCommandLineOption sidecar{
         "sidecar",
         "Writes <name>.-ht.json beside each heightmap: its size, spacing and height range, and "
@@ -113,10 +120,10 @@ struct Parser
     QCommandLineOption quiet{{"q", "quiet"}, "Tells only failures."};
     QCommandLineOption help{{"h", "help"}, "Shows this help and exits."};
     QCommandLineOption version{{"v", "version"}, "Shows the program's version and exits."};
-    const QList<QCommandLineOption> options{output,     type,   engine, sidecar, crop,  bbox,
-                                            bboxLonLat, mosaic, size,   tiles,   utm,   resample,
-                                            fillVoids,  smooth, layout, colors,  range, commonRange,
-                                            worldFile,  quiet,  help,   version};
+    const QList<QCommandLineOption> options{
+        output,    type,     engine, keepDegrees, sidecar, crop,        bbox,      bboxLonLat,
+        mosaic,    size,     tiles,  utm,         resample, fillVoids,  smooth,    layout,
+        colors,    range,    commonRange,         worldFile, quiet,     help,      version};
 
     Parser()
     {
@@ -180,16 +187,15 @@ std::optional<CliLayout> parseLayout(const QString &text)
     return CliLayout{(*size)[0], (*size)[1], parts[2] == u"be", noData->front()};
 }
 
-// "N" or "WxH", at least one sample each way and at most the capacity in all.
+// "N" or "WxH", at least one sample each way; whether memory holds them is
+// known once the region is.
 std::optional<std::pair<int, int>> outputSize(const QString &text)
 {
     const QStringList parts = text.toLower().split(u'x');
     if (parts.size() > 2) return std::nullopt;
-    const auto sides = integers(parts.join(u','), int(parts.size()), 1, BILCapacity);
+    const auto sides = integers(parts.join(u','), int(parts.size()), 1, kMaxSide);
     if (!sides) return std::nullopt;
-    const int w = sides->front(), h = sides->back();
-    if (int64_t(w) * h > BILCapacity) return std::nullopt;
-    return std::pair{w, h};
+    return std::pair{sides->front(), sides->back()};
 }
 
 std::optional<BILResampling> resamplingNamed(const QString &name)
@@ -229,11 +235,16 @@ CliCommand ParseCommandLine(const QStringList &arguments)
 {
     Parser p;
     QCommandLineParser &parser = p.parser;
-    // --fill-voids may come without its distance, which Qt's parser cannot take.
+    // --fill-voids may come without its distance, which Qt's parser cannot
+    // take: a whole number after it is its distance, anything else is not.
     QStringList given = arguments;
-    for (qsizetype i = 1; i < given.size() && given[i] != u"--"; ++i)
-        if (given[i] == u"--fill-voids")
-            given[i] = QStringLiteral("--fill-voids=%1").arg(bil::defaultFillDistance);
+    for (qsizetype i = 1; i < given.size() && given[i] != u"--"; ++i) {
+        if (given[i] != u"--fill-voids") continue;
+        bool number = false;
+        if (i + 1 < given.size()) given[i + 1].toInt(&number);
+        given[i] = QStringLiteral("--fill-voids=") +
+                   (number ? given.takeAt(i + 1) : QString::number(bil::defaultFillDistance));
+    }
     if (!parser.parse(given)) return usageError(parser.errorText());
     if (parser.isSet(p.help)) return {CliCommand::Action::Help, {}, p.helpText()};
     if (parser.isSet(p.version))
@@ -270,7 +281,9 @@ CliCommand ParseCommandLine(const QStringList &arguments)
         if (!engine)
             return usageError(QStringLiteral("--engine %1: give unreal, unity, godot or blender.")
                                   .arg(parser.value(p.engine)));
-        o.engineSizes = engine->sizes;
+        o.engine = engine;
+    } else if (parser.isSet(p.keepDegrees)) {
+        return usageError(QStringLiteral("--keep-degrees goes with --engine."));
     }
     // The type given, else the engine's.
     const QString typeOption = parser.isSet(p.type)
@@ -284,8 +297,11 @@ CliCommand ParseCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--type %1: give png, bmp, png16, r16, exr or tif32.")
                                   .arg(parser.value(p.type)));
         if (fromName && fromName->extension != chosen->extension)
-            return usageError(
-                QStringLiteral("%1 does not match --export %2.").arg(typeOption, o.output));
+            return usageError(QStringLiteral("%1 writes %2, which does not match --export %3: "
+                                             "give --export %4.")
+                                  .arg(typeOption, chosen->extension, o.output,
+                                       o.output.left(bil::extensionStart(o.output)) +
+                                           chosen->extension));
     } else if (!o.outputIsFolder && !chosen) {
         return usageError(QStringLiteral("--export %1: the name must end in .png, .bmp, "
                                          ".r16, .exr or .tif, or give --type.")
@@ -327,9 +343,8 @@ CliCommand ParseCommandLine(const QStringList &arguments)
         const std::optional<std::pair<int, int>> s = outputSize(parser.value(p.size));
         if (!s)
             return usageError(
-                QStringLiteral(
-                    "--size %1: give N or WxH, at least 1 and at most %2 samples in all.")
-                    .arg(parser.value(p.size), QString::number(BILCapacity)));
+                QStringLiteral("--size %1: give N or WxH, each from 1 to %2.")
+                    .arg(parser.value(p.size), QString::number(kMaxSide)));
         o.exportOptions.width = s->first;
         o.exportOptions.height = s->second;
     }
@@ -379,7 +394,8 @@ CliCommand ParseCommandLine(const QStringList &arguments)
     }
     o.exportOptions.worldFiles = parser.isSet(p.worldFile);
     o.exportOptions.utm = parser.isSet(p.utm);
-    o.exportOptions.sidecar = parser.isSet(p.sidecar) || parser.isSet(p.engine);
+    o.exportOptions.sidecar = parser.isSet(p.sidecar);
+    if (engine) bil::applyEngine(*engine, o.exportOptions, parser.isSet(p.keepDegrees));
     o.quiet = parser.isSet(p.quiet);
     o.colors = parser.value(p.colors);
     if (parser.isSet(p.colors) && !QFileInfo(o.colors).isFile())

@@ -4,6 +4,7 @@
 // parsed without touching the grid, so that every usage error is found before
 // any file is read or written.
 
+#include "elevation/uBILEngines.h"
 #include "elevation/uBILReproject.h"
 #include "elevation/uFMXBILUtils.h"
 
@@ -49,9 +50,9 @@ struct CliOptions
     std::optional<CliLayout> layout;
     QString colors;     // a colour table instead of the one the window reads
     bool quiet = false; // only failures are told
-    // The square sizes the engine asked for takes, when the size is not
-    // given; empty: any, the region as it is.
-    std::vector<int> engineSizes;
+    // The engine the heightmap is made for, or none; its square sizes give
+    // the size when it is not given.
+    const bil::Engine *engine = nullptr;
 };
 
 struct CliCommand

@@ -1,5 +1,7 @@
 #include "elevation/uBILEngines.h"
 
+#include "elevation/uBILFill.h"
+
 #include <cstdlib>
 
 namespace bil {
@@ -21,6 +23,16 @@ const Engine *engineNamed(const QString &name)
     for (const Engine &e : engines())
         if (name.compare(QLatin1StringView(e.name), Qt::CaseInsensitive) == 0) return &e;
     return nullptr;
+}
+
+void applyEngine(const Engine &engine, BILExportOptions &options, bool keepDegrees)
+{
+    options.sidecar = true;
+    options.utm = !keepDegrees;
+    options.squareRegion = !engine.sizes.empty();
+    options.noMissing = true;
+    options.unityTiles = QLatin1StringView(engine.name) == u"unity";
+    if (options.fillVoids == 0) options.fillVoids = defaultFillDistance;
 }
 
 int nearestEngineSize(const std::vector<int> &sizes, int longerSide)

@@ -25,6 +25,13 @@ const std::vector<Engine> &engines();
 // The engine of that name, in any case; nullptr for none.
 const Engine *engineNamed(const QString &name);
 
+// options as engine's import wants them: its sidecar; square cells on the
+// ground, in UTM for a grid in degrees unless keepDegrees; its square sizes
+// covering a square on the ground; and no cell without a height, voids
+// filled (as far as options say, else the default distance) and the rest
+// at the lowest height.
+void applyEngine(const Engine &engine, BILExportOptions &options, bool keepDegrees);
+
 // Of sizes, the one nearest to a region's longer side; the larger of two as near.
 int nearestEngineSize(const std::vector<int> &sizes, int longerSide);
 

@@ -11,6 +11,7 @@
 #include "elevation/uBILSidecar.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -330,12 +331,6 @@ BILImageType checkedType(const QString &fileName, const BILExportOptions &option
                                       "or .r16, or float .exr or .tif.")
                            .arg(bil::nativePath(fileName))
                            .toStdString());
-    if (options.width < 0 || options.height < 0 ||
-        int64_t(options.width) * options.height > BILCapacity)
-        throw BILError(QStringLiteral("Cannot write \"%1\": %2 x %3 samples are more than %4.")
-                           .arg(bil::nativePath(fileName), QString::number(options.width),
-                                QString::number(options.height), QString::number(BILCapacity))
-                           .toStdString());
     if (options.range && options.range->lowest > options.range->highest)
         throw BILError(
             QStringLiteral("The height range %1 to %2 is empty.")
@@ -347,7 +342,7 @@ BILImageType checkedType(const QString &fileName, const BILExportOptions &option
 // One pair of images of an export: the whole region, or one tile of it.
 struct Part
 {
-    QString fileName;
+    BILExportNames names;
     Region region;
 };
 
@@ -378,7 +373,7 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
     for (const Part &part : parts)
         addImage(files, raw ? BILImageType::Png : type,
                  textureImage(source.whole(part.region, scanning), part.region),
-                 BILExportFileNames(part.fileName).texture, placedBy, part.region, threads, steps);
+                 part.names.texture, placedBy, part.region, threads, steps);
     if (scanning) range = scan.range();
 
     for (const Part &part : parts) {
@@ -389,7 +384,7 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
             placed->left += r.x0 * placed->cellWidth;
             placed->top -= r.y0 * placed->cellHeight;
         }
-        const QString heightmap = BILExportFileNames(part.fileName).heightmap;
+        const QString &heightmap = part.names.heightmap;
         addImage(files, type,
                  bits == 32   ? heightsImage(source.heights, source.radius, r, placed)
                  : bits == 16 ? heightmap16Image(source.heights, source.radius, r, *range)
@@ -413,18 +408,141 @@ void checkTiles(const QString &fileName, int columns, int rows, int across, int 
     if ((columns - 1) % across == 0 && (rows - 1) % down == 0) return;
     const auto near = [](int samples, int parts) {
         const int below = 1 + (samples - 1) / parts * parts;
-        return QStringLiteral("%1 or %2").arg(std::max(below, 1 + parts)).arg(below + parts);
+        return QString::number(std::max(below, 1 + parts)) + QStringLiteral(" or ") +
+               QString::number(below + parts);
     };
     throw BILError(QStringLiteral("Cannot write \"%1\" in %2 x %3 tiles that share their edges: "
                                   "%4 x %5 samples less one do not divide into them; %6 columns "
                                   "and %7 rows would.")
-                       .arg(bil::nativePath(fileName))
-                       .arg(across)
-                       .arg(down)
-                       .arg(columns)
-                       .arg(rows)
-                       .arg(near(columns, across), near(rows, down))
+                       .arg(bil::nativePath(fileName), QString::number(across),
+                            QString::number(down), QString::number(columns),
+                            QString::number(rows), near(columns, across), near(rows, down))
                        .toStdString());
+}
+
+// The part of region of about columns x rows cells about its centre, at
+// least one cell and at most the region each way.
+Region centredPart(const Region &region, double columns, double rows)
+{
+    const auto part = [](int first, int count, double wanted) {
+        const int n = std::clamp(int(std::lround(wanted)), 1, count);
+        const int start = first + (count - n) / 2;
+        return std::pair{start, start + n};
+    };
+    const auto [x0, x1] = part(region.x0, region.columns(), columns);
+    const auto [y0, y1] = part(region.y0, region.rows(), rows);
+    return {x0, y0, x1, y1};
+}
+
+// Throws, naming the memory, when the grids a resampled, reprojected or
+// filled export holds at once are more than this machine has.
+void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridWidth,
+                 int gridHeight, const BILExportOptions &options)
+{
+    const bool resampled = plan.utmEpsg != 0 || plan.width != plan.region.columns() ||
+                           plan.height != plan.region.rows();
+    const bool settled = options.fillVoids > 0 || options.noMissing;
+    if (!resampled && !settled) return;
+    // Floats: the filled copy of the grid, the region smoothed, the output,
+    // and the resampler's rows widened between its two passes.
+    const int64_t cells =
+        (settled ? int64_t(gridWidth) * gridHeight : 0) +
+        (resampled ? int64_t(plan.region.columns()) * plan.region.rows() +
+                         int64_t(plan.width) * plan.height +
+                         int64_t(plan.width) * plan.region.rows()
+                   : 0);
+    const int64_t bytes = cells * int64_t(sizeof(float)), memory = bil::physicalMemory();
+    if (bytes <= memory) return;
+    throw BILError(QStringLiteral("Cannot write \"%1\": %2 x %3 samples need %4 of memory, more "
+                                  "than the %5 this machine has.")
+                       .arg(bil::nativePath(fileName), QString::number(plan.width),
+                            QString::number(plan.height), bil::memoryText(bytes),
+                            bil::memoryText(memory))
+                       .toStdString());
+}
+
+BILExportReport reportOf(const bil::ExportPlan &plan)
+{
+    BILExportReport report;
+    report.x0 = plan.region.x0;
+    report.y0 = plan.region.y0;
+    report.x1 = plan.region.x1;
+    report.y1 = plan.region.y1;
+    report.width = plan.width;
+    report.height = plan.height;
+    report.utmEpsg = plan.utmEpsg;
+    report.cellX = plan.cellX;
+    report.cellY = plan.cellY;
+    report.cellUnits = plan.cellUnits;
+    return report;
+}
+
+// How many cells of region have no height.
+int64_t missingCells(const bil::HeightsView &heights, const Region &r, int threads)
+{
+    std::atomic<int64_t> count{0};
+    bil::forEachBand(
+        r.rows(),
+        [&](int jb, int je) {
+            int64_t n = 0;
+            for (int j = r.y0 + jb; j < r.y0 + je; ++j) {
+                const size_t row = size_t(j) * size_t(heights.width);
+                if (heights.real)
+                    n += std::count_if(heights.real + row + r.x0, heights.real + row + r.x1,
+                                       [](float v) { return std::isnan(v); });
+                else
+                    n += std::count(heights.whole + row + r.x0, heights.whole + row + r.x1,
+                                    int16_t(heights.noData));
+            }
+            count += n;
+        },
+        threads);
+    return count;
+}
+
+// Gives every cell of grid (a grid of floats) without a height the lowest
+// valid height of region, and tells how many of region's it gave one; none
+// where region has no valid height at all.
+int64_t lowerMissing(bil::Grid &grid, const Region &r, int threads)
+{
+    float lowest = std::numeric_limits<float>::infinity();
+    const size_t w = size_t(grid.width());
+    for (int j = r.y0; j < r.y1; ++j)
+        for (const float *v = grid.real() + size_t(j) * w + r.x0, *end = v + r.columns(); v < end;
+             ++v)
+            if (*v < lowest) lowest = *v; // NaN never is
+    if (!std::isfinite(lowest)) return 0;
+    const int64_t lowered = missingCells(grid.view(), r, threads);
+    bil::forEachBand(
+        grid.height(),
+        [&](int jb, int je) {
+            std::replace_if(
+                grid.real() + size_t(jb) * w, grid.real() + size_t(je) * w,
+                [](float v) { return std::isnan(v); }, lowest);
+        },
+        threads);
+    return lowered;
+}
+
+// The parts an export writes: the region, or its tiles across x down,
+// named as BILTileName gives them. Neighbours share their edge row and
+// column, so that they meet without a seam: Unreal's and Unity's tiled
+// terrains both repeat the edge vertices.
+std::vector<Part> partsOf(const QString &fileName, const Region &region,
+                          const BILExportOptions &options)
+{
+    const BILExportNames names = BILExportFileNames(fileName);
+    const int across = std::max(options.tilesAcross, 1), down = std::max(options.tilesDown, 1);
+    if (across * down == 1) return {{names, region}};
+    const int stepX = (region.columns() - 1) / across, stepY = (region.rows() - 1) / down;
+    std::vector<Part> parts;
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c)
+            parts.push_back({{BILTileName(names.texture, c, r, down, options.unityTiles),
+                              BILTileName(names.heightmap, c, r, down, options.unityTiles)},
+                             {region.x0 + c * stepX, region.y0 + r * stepY,
+                              region.x0 + c * stepX + stepX + 1, region.y0 + r * stepY + stepY + 1}});
+    return parts;
 }
 
 // Smooths for the texture and sets the globals' range to range, widened to whole metres.
@@ -479,74 +597,134 @@ BILHeightRange regionHeightRange(const HeightsView &heights, int radius, const C
     return range;
 }
 
-BILHeightRange exportRegion(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
-                            const QString &fileName, int radius, const CellRegion &region,
-                            const BILExportOptions &options,
-                            const std::function<void(const QString &)> &warn, int threads)
+ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoReference> &geo,
+                      const QString &fileName, const CellRegion &region,
+                      const BILExportOptions &options)
 {
-    checkCells(region, heights);
-    if (options.fillVoids > 0) {
-        // Before smoothing and resampling, from valid cells beyond the region too.
-        bil::Grid filled;
-        whileDoing(exporting(fileName),
-                   [&] { filled = filledVoids(heights, geo, options.fillVoids, threads); });
-        BILExportOptions rest = options;
-        rest.fillVoids = 0;
-        return exportRegion(filled.view(), filled.geo, fileName, radius, region, rest, warn,
-                            threads);
-    }
+    checkRegion(region, gridWidth, gridHeight);
+    if (region.columns() == 0 || region.rows() == 0)
+        throw BILError("The selected region is empty.");
     if (options.utm && !geo)
         throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the grid does not say where it "
                                       "lies.")
                            .arg(bil::nativePath(fileName))
                            .toStdString());
-    const bool reproject = options.utm && geo->geographic;
-    if (options.utm && !reproject && warn)
-        warn(QStringLiteral("The grid is in map coordinates already; \"%1\" keeps them.")
-                 .arg(bil::nativePath(fileName)));
-    if (reproject || (options.width > 0 && options.height > 0)) {
-        // The resampled or reprojected heights are a grid of their own, exported whole.
-        checkedType(fileName, options);
-        bil::Grid grid;
+    ExportPlan plan;
+    plan.region = region;
+    int width = options.width, height = options.height;
+    std::optional<BILGeoReference> placed; // of the written samples
+    if (options.utm && geo->geographic) {
+        if (options.squareRegion && width <= 0) {
+            const UtmLayout natural = utmLayout(*geo, region, 0, 0);
+            width = height = std::min(natural.width, natural.height);
+        }
+        const UtmLayout layout = utmLayout(*geo, region, width, height);
+        plan.utmEpsg = layout.epsg;
+        plan.width = layout.width;
+        plan.height = layout.height;
+        placed = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false,
+                                 layout.epsg};
+        // The cells the square in metres takes, about the region's centre.
+        const auto [north, east] = metresPerDegree(geo->top - (region.y0 + region.y1) / 2.0 *
+                                                                  geo->cellHeight);
+        plan.region = centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
+                                  layout.height * layout.cell / (geo->cellHeight * north));
+    } else {
+        if (options.squareRegion) {
+            // The largest part of the region whose ground has the output's shape.
+            std::optional<BILGeoReference> at = geo;
+            if (at) {
+                at->left += region.x0 * at->cellWidth;
+                at->top -= region.y0 * at->cellHeight;
+            }
+            const Spacing cell = spacingOf({region.columns(), region.rows(), at, {}, 0});
+            const double aspect = width > 0 && height > 0 ? double(width) / height : 1.0;
+            const double groundX = region.columns() * cell.x, groundY = region.rows() * cell.y;
+            plan.region = groundX > groundY * aspect
+                              ? centredPart(region, groundY * aspect / cell.x, region.rows())
+                              : centredPart(region, region.columns(), groundX / aspect / cell.y);
+        }
+        plan.width = width > 0 ? width : plan.region.columns();
+        plan.height = height > 0 ? height : plan.region.rows();
+        if (geo) {
+            placed = geo;
+            placed->left += plan.region.x0 * geo->cellWidth;
+            placed->top -= plan.region.y0 * geo->cellHeight;
+            placed->cellWidth = geo->cellWidth * plan.region.columns() / plan.width;
+            placed->cellHeight = geo->cellHeight * plan.region.rows() / plan.height;
+        }
+    }
+    const Spacing spacing = spacingOf({plan.width, plan.height, placed, {}, 0});
+    plan.cellX = spacing.x;
+    plan.cellY = spacing.y;
+    plan.cellUnits = spacing.units;
+    if (options.tilesAcross > 1 || options.tilesDown > 1)
+        checkTiles(fileName, plan.width, plan.height, std::max(options.tilesAcross, 1),
+                   std::max(options.tilesDown, 1));
+    checkMemory(fileName, plan, gridWidth, gridHeight, options);
+    return plan;
+}
+
+BILExportReport exportRegion(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+                             const QString &fileName, int radius, const CellRegion &region,
+                             const BILExportOptions &options,
+                             const std::function<void(const QString &)> &warn, int threads)
+{
+    checkCells(region, heights);
+    checkedType(fileName, options);
+    const ExportPlan plan =
+        planExport(heights.width, heights.height, geo, fileName, region, options);
+    BILExportReport report = reportOf(plan);
+    report.missing = missingCells(heights, plan.region, threads);
+
+    // Voids are filled before smoothing and resampling, from valid cells
+    // beyond the region too; the rest take the lowest valid height where no
+    // cell may stay without one.
+    std::optional<Grid> settled;
+    if (report.missing > 0 && (options.fillVoids > 0 || options.noMissing)) {
         whileDoing(exporting(fileName), [&] {
-            grid = reproject ? toUtm(heights, *geo, radius, region, options.width, options.height,
-                                     options.resampling, threads)
-                             : resampled(heights, geo, radius, region, options.width,
-                                         options.height, options.resampling, threads);
+            settled = filledVoids(heights, geo, options.fillVoids, threads);
         });
+        const int64_t left = missingCells(settled->view(), plan.region, threads);
+        report.filled = report.missing - left;
+        if (options.noMissing) report.lowered = lowerMissing(*settled, plan.region, threads);
+    }
+    const HeightsView &source = settled ? settled->view() : heights;
+
+    const bool reproject = plan.utmEpsg != 0;
+    if (reproject || plan.width != plan.region.columns() || plan.height != plan.region.rows()) {
+        // The resampled or reprojected heights are a grid of their own, exported whole.
+        Grid grid;
+        whileDoing(exporting(fileName), [&] {
+            grid = reproject ? toUtm(source, *geo, radius, plan.region, plan.width, plan.height,
+                                     options.resampling, threads)
+                             : resampled(source, geo, radius, plan.region, plan.width,
+                                         plan.height, options.resampling, threads);
+        });
+        const Region all{0, 0, grid.width(), grid.height()};
+        if (options.noMissing)
+            report.lowered += lowerMissing(grid, all, threads);
         BILExportOptions whole = options;
         whole.width = whole.height = 0;
-        whole.utm = false;
-        return exportRegion(grid.view(), grid.geo, fileName, 0, {0, 0, grid.width(), grid.height()},
-                            whole, warn, threads);
+        whole.utm = whole.squareRegion = whole.noMissing = false;
+        whole.fillVoids = 0;
+        const BILExportReport written =
+            exportRegion(grid.view(), grid.geo, fileName, 0, all, whole, warn, threads);
+        report.range = written.range;
+        report.leftMissing = written.missing;
+        return report;
     }
-    if (options.tilesAcross > 1 || options.tilesDown > 1)
-        checkTiles(fileName, region.columns(), region.rows(), std::max(options.tilesAcross, 1),
-                   std::max(options.tilesDown, 1));
-    BILHeightRange range;
+    report.leftMissing = report.missing - report.filled - report.lowered;
     whileDoing(exporting(fileName), [&] {
         const BILImageType type = checkedType(fileName, options);
         reportColorTableProblem(warn);
-        std::vector<Part> parts;
-        const int across = std::max(options.tilesAcross, 1), down = std::max(options.tilesDown, 1);
-        if (across * down == 1) {
-            parts.push_back({fileName, region});
-        } else {
-            // Neighbours share their edge row and column, so that they meet without a seam.
-            const int stepX = (region.columns() - 1) / across, stepY = (region.rows() - 1) / down;
-            for (int r = 0; r < down; ++r)
-                for (int c = 0; c < across; ++c)
-                    parts.push_back(
-                        {BILTileName(fileName, c, r),
-                         {region.x0 + c * stepX, region.y0 + r * stepY,
-                          region.x0 + c * stepX + stepX + 1, region.y0 + r * stepY + stepY + 1}});
-        }
         bil::FileSet files;
-        range = writeParts(files, {heights, radius}, geo, type, region, parts, options,
-                           options.range, threads);
+        report.range = writeParts(files, {source, radius}, geo, type, plan.region,
+                                  partsOf(fileName, plan.region, options), options, options.range,
+                                  threads);
         files.commit();
     });
-    return range;
+    return report;
 }
 
 } // namespace bil
@@ -571,11 +749,12 @@ BILExportNames BILExportFileNames(const QString &fileName)
             stem + QStringLiteral("-ht") + extension};
 }
 
-QString BILTileName(const QString &fileName, int column, int row)
+QString BILTileName(const QString &image, int column, int row, int rows, bool unity)
 {
-    const qsizetype dot = bil::extensionStart(fileName);
-    return fileName.left(dot) + QStringLiteral("_x%1_y%2").arg(column).arg(row) +
-           fileName.sliced(dot);
+    const qsizetype dot = bil::extensionStart(image);
+    const QString place = unity ? QStringLiteral("_%1_%2").arg(column).arg(rows - 1 - row)
+                                : QStringLiteral("_x%1_y%2").arg(column).arg(row);
+    return image.left(dot) + place + image.sliced(dot);
 }
 
 QString BILWorldFileName(const QString &image)
@@ -590,8 +769,8 @@ void ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int 
     ExportBIL(fileName, radius, x0, y0, x1, y1, BILExportOptions{});
 }
 
-std::optional<BILHeightRange> ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1,
-                                        int y1, const BILExportOptions &options)
+std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
+                                         int x1, int y1, const BILExportOptions &options)
 {
     const bil::HeightsView held = bil::heightsView();
     if (held.width <= 0) return std::nullopt;
@@ -601,24 +780,29 @@ std::optional<BILHeightRange> ExportBIL(const QString &fileName, int radius, int
         bil::showError(QStringLiteral("The selected region is empty."));
         return std::nullopt;
     }
-    // A grid beyond the arrays, resampled or reprojected, is exported from the
-    // grid held, as the command line does.
+    // A grid beyond the arrays, resampled, reprojected or filled, is exported
+    // from the grid held, as the command line does.
     if (!bil::gridUsable() || options.width > 0 || options.utm || options.tilesAcross > 1 ||
-        options.tilesDown > 1 || options.fillVoids > 0)
+        options.tilesDown > 1 || options.fillVoids > 0 || options.noMissing ||
+        options.squareRegion)
         return bil::exportRegion(held, BILGeoRef, fileName, radius, region, options,
                                  bil::showError);
     // The globals are left as the exported region's: the whole grid smoothed
     // and the region's range scanned.
-    std::optional<BILHeightRange> range;
+    BILExportReport report =
+        reportOf(bil::planExport(BILWidth, BILHeight, BILGeoRef, fileName, region, options));
+    report.missing = report.leftMissing = missingCells(held, region, bil::coreCount());
     bil::whileDoing(exporting(fileName), [&] {
         const BILImageType type = checkedType(fileName, options);
-        range = options.range ? fixedRange(radius, *options.range)
-                              : BILRegionHeightRange(radius, x0, y0, x1, y1, options.heightmapBits);
+        report.range = options.range ? fixedRange(radius, *options.range)
+                                     : BILRegionHeightRange(radius, x0, y0, x1, y1,
+                                                            options.heightmapBits);
         bil::reportColorTableProblem();
         bil::FileSet files;
         writeParts(files, {bil::heightsView(), radius, true}, BILGeoRef, type, region,
-                   {{fileName, region}}, options, range, bil::coreCount());
+                   {{BILExportFileNames(fileName), region}}, options, report.range,
+                   bil::coreCount());
         files.commit();
     });
-    return range;
+    return report;
 }

@@ -16,7 +16,8 @@ constexpr int defaultFillDistance = 100;
 // (NaN). Each void is filled with the smoothest surface that meets the
 // terrain around it, in height and in slope: a thin plate under a little
 // tension. The grid's edges and the cells left missing hold it no more
-// than an open edge would. The voids spread over up to threads threads.
+// than an open edge would; a maxDistance of 0 fills none, a copy as floats.
+// The voids spread over up to threads threads.
 Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
                  int maxDistance, int threads = coreCount());
 

@@ -5,6 +5,7 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#include <unistd.h>
 
 namespace bil {
 
@@ -50,6 +51,12 @@ Grid Grid::ofReal(int32_t width, int32_t height)
     // In whole metres (heightFrom) a missing float is the lowest height.
     g.view_ = {width, height, nullptr, BILHeightLowest, g.ownReal.get()};
     return g;
+}
+
+int64_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
 }
 
 QString memoryText(int64_t bytes)

@@ -71,6 +71,9 @@ inline int16_t heightFrom(double v)
         std::lround(std::clamp(v, double(BILHeightLowest + 1), double(BILHeightHighest))));
 }
 
+// The memory of this machine; nothing larger can be held.
+int64_t physicalMemory();
+
 // A number of bytes as the messages that refuse a grid give it: "412 MB".
 QString memoryText(int64_t bytes);
 

@@ -140,13 +140,6 @@ void refuseMisnamed(const QString &path)
         cannotOpen(path, QStringLiteral("it is named as an ASCII grid, but it is not one."));
 }
 
-// The memory of this machine; nothing larger can be held.
-int64_t physicalMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
-}
-
 } // namespace
 
 namespace bil {
@@ -188,7 +181,7 @@ std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callb
                                      "than can be had.")
                           .arg(QString::number(w), QString::number(h), bil::memoryText(bytes)));
     };
-    if (bytes > physicalMemory()) return tooLarge();
+    if (bytes > bil::physicalMemory()) return tooLarge();
     int16_t *into = w * h <= callbacks.wholeRoom ? callbacks.wholeInto : nullptr;
     try {
         return source.wholeSamples ? bil::Grid::ofWhole(int32_t(w), int32_t(h), source.noData, into)

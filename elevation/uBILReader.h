@@ -54,10 +54,15 @@ template <typename T> Stored<T> *storeFor(int16_t *whole, float *real)
 constexpr float missingReal = std::numeric_limits<float>::quiet_NaN();
 
 // A sample kept as a float: values beyond a float's range are brought to its
-// edge, so that none becomes infinite, and so missing, on the way.
+// edge, so that none becomes infinite, and so missing, on the way. A double
+// just short of a half metre may narrow onto the half, which whole metres
+// round away from zero: it is kept on its own side, one float step away.
 inline float realFrom(double v)
 {
-    return std::isfinite(v) ? float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX))) : float(v);
+    if (!std::isfinite(v)) return float(v);
+    const float f = float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
+    if (std::round(double(f)) == std::round(v)) return f;
+    return std::nextafter(f, v < double(f) ? -FLT_MAX : FLT_MAX);
 }
 
 // The types samples come in.

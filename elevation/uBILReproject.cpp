@@ -113,6 +113,13 @@ int utmZoneEpsg(double lon, double lat)
     return (lat >= 0 ? 32600 : 32700) + zone;
 }
 
+QString utmZoneName(int epsg)
+{
+    return QStringLiteral("UTM %1%2").arg(QString::number(epsg % 100),
+                                          epsg / 100 == 326 ? QStringLiteral("N")
+                                                            : QStringLiteral("S"));
+}
+
 std::pair<double, double> metresPerDegree(double lat)
 {
     constexpr double a = 6378137.0, e2 = 0.00669437999014, radian = std::numbers::pi / 180;
@@ -120,45 +127,66 @@ std::pair<double, double> metresPerDegree(double lat)
     return {a * (1 - e2) / (w * w * w) * radian, a * std::cos(lat * radian) / w * radian};
 }
 
-Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, int width, int height, BILResampling kind, int threads)
+UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height)
 {
     const int columns = region.columns(), rows = region.rows();
-    const std::vector<float> source = exactRegion(heights, radius, region, threads);
-
-    // The region's outer edges and centre in degrees.
     const double west = geo.left + region.x0 * geo.cellWidth;
     const double north = geo.top - region.y0 * geo.cellHeight;
     const double lon = west + columns * geo.cellWidth / 2, lat = north - rows * geo.cellHeight / 2;
-    const int epsg = utmZoneEpsg(lon, lat);
     const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
-    double extentX = columns * geo.cellWidth * perDegreeEast;
-    double extentY = rows * geo.cellHeight * perDegreeNorth;
-    if (width <= 0 || height <= 0) {
-        // Whole square cells, as near to the extent as they come.
-        const double cell = geo.cellHeight * perDegreeNorth;
-        width = std::max(1, int(std::lround(extentX / cell)));
-        height = std::max(1, int(std::lround(extentY / cell)));
-        extentX = width * cell;
-        extentY = height * cell;
+    const double extentX = columns * geo.cellWidth * perDegreeEast;
+    const double extentY = rows * geo.cellHeight * perDegreeNorth;
+    UtmLayout layout;
+    layout.epsg = utmZoneEpsg(lon, lat);
+    if (width > 0 && height > 0) {
+        layout.cell = std::min(extentX / width, extentY / height);
+    } else {
+        // Whole cells of the north-south size, as near to the extent as they come.
+        layout.cell = geo.cellHeight * perDegreeNorth;
+        width = std::max(1, int(std::lround(extentX / layout.cell)));
+        height = std::max(1, int(std::lround(extentY / layout.cell)));
     }
+    layout.width = width;
+    layout.height = height;
     std::vector<double> cx{lon}, cy{lat};
-    Transformation(epsg).transform(cx, cy, false);
-    const double cellX = extentX / width, cellY = extentY / height;
-    const double left = cx[0] - extentX / 2, top = cy[0] + extentY / 2;
-    const Kernel kernel{kind, std::max(1.0, cellX / (geo.cellWidth * perDegreeEast)),
-                        std::max(1.0, cellY / (geo.cellHeight * perDegreeNorth))};
+    Transformation(layout.epsg).transform(cx, cy, false);
+    layout.left = cx[0] - width * layout.cell / 2;
+    layout.top = cy[0] + height * layout.cell / 2;
+    return layout;
+}
 
-    Grid out = Grid::ofReal(width, height);
+Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
+           const CellRegion &region, int width, int height, BILResampling kind, int threads)
+{
+    const UtmLayout layout = utmLayout(geo, region, width, height);
+    // A square in metres is turned against the meridians away from the zone's
+    // middle, so its corners reach past the region: they read the grid beyond
+    // it where there is one, with room for the kernel.
+    const int marginX = 4 + region.columns() / 16, marginY = 4 + region.rows() / 16;
+    const CellRegion read{std::max(0, region.x0 - marginX), std::max(0, region.y0 - marginY),
+                          std::min(heights.width, region.x1 + marginX),
+                          std::min(heights.height, region.y1 + marginY)};
+    const int columns = read.columns(), rows = read.rows();
+    const std::vector<float> source = exactRegion(heights, radius, read, threads);
+
+    const double west = geo.left + read.x0 * geo.cellWidth;
+    const double north = geo.top - read.y0 * geo.cellHeight;
+    const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
+    const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
+    const Kernel kernel{kind, std::max(1.0, layout.cell / (geo.cellWidth * perDegreeEast)),
+                        std::max(1.0, layout.cell / (geo.cellHeight * perDegreeNorth))};
+
+    width = layout.width;
+    Grid out = Grid::ofReal(layout.width, layout.height);
     forEachBand(
-        height,
+        layout.height,
         [&](int jb, int je) {
-            const Transformation back(epsg);
+            const Transformation back(layout.epsg);
             std::vector<double> x(static_cast<size_t>(width)), y(static_cast<size_t>(width));
             for (int j = jb; j < je; ++j) {
                 for (int i = 0; i < width; ++i) {
-                    x[size_t(i)] = left + (i + 0.5) * cellX;
-                    y[size_t(i)] = top - (j + 0.5) * cellY;
+                    x[size_t(i)] = layout.left + (i + 0.5) * layout.cell;
+                    y[size_t(i)] = layout.top - (j + 0.5) * layout.cell;
                 }
                 back.transform(x, y, true);
                 float *row = out.real() + size_t(j) * size_t(width);
@@ -171,7 +199,7 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
             }
         },
         threads);
-    out.geo = BILGeoReference{left, top, cellX, cellY, false, epsg};
+    out.geo = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false, layout.epsg};
     return out;
 }
 

@@ -13,6 +13,9 @@ namespace bil {
 // 326zz north of the equator, 327zz south of it.
 int utmZoneEpsg(double lon, double lat);
 
+// A UTM zone's EPSG code as people name the zone: 32632 is "UTM 32N".
+QString utmZoneName(int epsg);
+
 // The metres a degree of latitude and a degree of longitude span on the
 // WGS 84 ellipsoid at latitude lat: first north-south, then east-west.
 std::pair<double, double> metresPerDegree(double lat);
@@ -38,15 +41,28 @@ CellRegion boxRegion(const MapBox &box, const BILGeoReference &geo, int width, i
 QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat);
 QPointF toLonLat(const BILGeoReference &geo, double x, double y);
 
+// Where the samples of a region of a geographic grid lie in the UTM zone of
+// the region's centre: square cells centred on that centre, as many as
+// width x height where given (not 0), of the largest size that keeps them
+// within the region's east-west extent at the centre's latitude and its
+// north-south extent; else of the region's north-south cell size, as many as
+// come nearest to those extents.
+struct UtmLayout
+{
+    int epsg = 0;
+    double left = 0, top = 0; // the outer corner of the upper-left cell, in metres
+    double cell = 0;          // a cell's side, in metres
+    int width = 0, height = 0;
+};
+UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height);
+
 // The heights of region of a geographic grid placed by geo, smoothed at
-// radius and unrounded, in the UTM zone of the region's centre. The result
-// is centred on that centre: the region's east-west extent at the centre's
-// latitude by its north-south extent, in metres, in square cells of the
-// region's north-south cell size, or width x height cells where those are
-// given (not 0). Each sample is interpolated at its centre's place in the
-// region as kind says (nearest, bilinear or Keys' cubic), missing samples
-// left out; one that falls outside the region is missing. Throws BILError
-// when PROJ cannot make the transformation.
+// radius and unrounded, reprojected to utmLayout(geo, region, width,
+// height). Each sample is interpolated at its centre's place in the grid as
+// kind says (nearest, bilinear or Keys' cubic), missing samples left out;
+// near the region's edges it reads the grid beyond them, and one that falls
+// outside the grid is missing. Throws BILError when PROJ cannot make the
+// transformation.
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
            const CellRegion &region, int width, int height, BILResampling kind,
            int threads = coreCount());

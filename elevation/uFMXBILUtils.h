@@ -137,9 +137,10 @@ struct BILExportNames
 };
 BILExportNames BILExportFileNames(const QString &fileName);
 
-// The name of the tile at column, row of an export to fileName:
-// "terrain.png" gives "terrain_x1_y0.png".
-QString BILTileName(const QString &fileName, int column, int row);
+// The name of the tile at column, row of image: "terrain.-ht.png" gives
+// "terrain.-ht_x1_y0.png", or with unity and tiles rows down
+// "terrain.-ht_1_<rows - 1>.png".
+QString BILTileName(const QString &image, int column, int row, int rows = 1, bool unity = false);
 
 // The world file that places image: "terrain.-tx.png" gives
 // "terrain.-tx.pgw", ".bmp" gives ".bpw".
@@ -197,15 +198,45 @@ struct BILExportOptions
     // stays in its own coordinates.
     bool utm = false;
     // Split into tiles across x down that share their edge row and column,
-    // named "<name>_x<column>_y<row>", all mapped to the region's range; the
-    // samples less one must divide into them.
+    // all mapped to the region's range; the samples less one must divide
+    // into them. Each image's name ends in "_x<column>_y<row>" before its
+    // extension, rows from the top, as Unreal's tiled import finds them; with
+    // unityTiles in "_<column>_<row from the bottom>", as the batch import of
+    // Unity's Terrain Tools finds them.
     int tilesAcross = 1, tilesDown = 1;
+    bool unityTiles = false;
     // Missing cells at most this many cells from a valid one filled from the
     // valid cells around them first, over the whole grid (0: none).
     int fillVoids = 0;
+    // An engine's square size covers a square on the ground, the largest one
+    // centred in the region, so that its cells are square on the ground too.
+    bool squareRegion = false;
+    // No cell reaches the heightmap without a height: those still missing
+    // after the voids are filled (beyond their reach, or outside the grid
+    // after reprojection) take the lowest valid height written.
+    bool noMissing = false;
     // Hears how far the writing has got, image by image in bands of rows, and
     // may stop it: then no file is changed (unset: never stopped).
     bil::Progress progress{};
+};
+
+// What an export wrote, for the log and the note after a save.
+struct BILExportReport
+{
+    BILHeightRange range; // the heights mapped to black and white
+    // The cells of the grid it took: the region, or the square an engine's
+    // size covers in it.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int width = 0, height = 0; // each image's samples, all tiles together
+    int utmEpsg = 0;           // the UTM zone it was reprojected to; 0: not reprojected
+    // The distance between neighbouring samples across and down, in
+    // cellUnits: "m", "map units" or "cells".
+    double cellX = 1, cellY = 1;
+    QString cellUnits;
+    int64_t missing = 0;     // cells taken that had no height
+    int64_t filled = 0;      // of those, filled from the valid cells around them
+    int64_t lowered = 0;     // samples written at the lowest valid height for want of one
+    int64_t leftMissing = 0; // samples written without a height (NaN, or black)
 };
 
 // The heights an export of the region at radius maps to black and white when
@@ -216,7 +247,6 @@ struct BILExportOptions
 BILHeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, int heightmapBits);
 
 // Exports as above, with the options; the six-argument form is this with the
-// default options. Gives the heights mapped to black and white, or nullopt
-// when nothing was written.
-std::optional<BILHeightRange> ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1,
-                                        int y1, const BILExportOptions &options);
+// default options. Tells what was written, or nullopt when nothing was.
+std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
+                                         int x1, int y1, const BILExportOptions &options);

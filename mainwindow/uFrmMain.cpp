@@ -769,13 +769,13 @@ void TFrmMain::btSaveClick(QObject *)
                                                                     : path))
         return;
     const int radius = ui->SpinBox1->value();
-    std::optional<BILHeightRange> range;
+    std::optional<BILExportReport> report;
     const bool saved = inBackground(bil::Doing::Writing, BILExportFileNames(path).texture,
                                     [&](const bil::Progress &p) {
                                         options.progress = p;
-                                        range = ExportBIL(path, radius, x0, y0, x1, y1, options);
+                                        report = ExportBIL(path, radius, x0, y0, x1, y1, options);
                                     });
-    if (saved && range) note->showMessage(SavedRangeNote(*range, options.heightmapBits));
+    if (saved && report) note->showMessage(SavedRangeNote(report->range, options.heightmapBits));
 }
 
 void TFrmMain::btAboutClick(QObject *)

@@ -171,7 +171,7 @@ BILExportOptions TSaveChoices::applied(BILExportOptions options) const
     options.utm = utmBox->isEnabled() && utmBox->isChecked();
     options.tilesAcross = acrossBox->value();
     options.tilesDown = downBox->value();
-    options.sidecar = e != nullptr;
     options.fillVoids = fillBox->isChecked() ? bil::defaultFillDistance : 0;
+    if (e) bil::applyEngine(*e, options, !options.utm);
     return options;
 }

@@ -5,6 +5,7 @@
 #include "cli/uCliOptions.h"
 #include "elevation/uBILEngines.h"
 #include "elevation/uBILExport.h"
+#include "elevation/uBILFill.h"
 #include "elevation/uBILLoad.h"
 
 #include "tests/fileBytes.h"
@@ -124,8 +125,27 @@ TEST(CliParse, OptionsBecomeTheExportsSettings)
              o.extension = ".r16";
              o.inputs = QStringList{"t.hgt"};
              o.exportOptions.heightmapBits = 16;
-             o.engineSizes = {33, 65, 129, 257, 513, 1025, 2049, 4097};
+             o.engine = bil::engineNamed("unity");
              o.exportOptions.sidecar = true;
+             o.exportOptions.utm = true;
+             o.exportOptions.squareRegion = true;
+             o.exportOptions.noMissing = true;
+             o.exportOptions.fillVoids = bil::defaultFillDistance;
+             return o;
+         }()},
+        {"an engine keeping degrees and its own fill distance",
+         arguments({"-o", "t.exr", "--engine", "godot", "--keep-degrees", "--fill-voids", "20",
+                    "t.hgt"}),
+         [] {
+             CliOptions o;
+             o.output = "t.exr";
+             o.extension = ".exr";
+             o.inputs = QStringList{"t.hgt"};
+             o.exportOptions.heightmapBits = 32;
+             o.engine = bil::engineNamed("godot");
+             o.exportOptions.sidecar = true;
+             o.exportOptions.noMissing = true;
+             o.exportOptions.fillVoids = 20;
              return o;
          }()},
         {"a folder by its slash", arguments({"-o", "tiles/", "t.hgt"}),
@@ -158,8 +178,12 @@ TEST(CliParse, OptionsBecomeTheExportsSettings)
         EXPECT_EQ(o.layout, c.expected.layout);
         EXPECT_EQ(o.colors, c.expected.colors);
         EXPECT_EQ(o.quiet, c.expected.quiet);
-        EXPECT_EQ(o.engineSizes, c.expected.engineSizes);
+        EXPECT_EQ(o.engine, c.expected.engine);
         EXPECT_EQ(o.exportOptions.sidecar, c.expected.exportOptions.sidecar);
+        EXPECT_EQ(o.exportOptions.utm, c.expected.exportOptions.utm);
+        EXPECT_EQ(o.exportOptions.squareRegion, c.expected.exportOptions.squareRegion);
+        EXPECT_EQ(o.exportOptions.noMissing, c.expected.exportOptions.noMissing);
+        EXPECT_EQ(o.exportOptions.fillVoids, c.expected.exportOptions.fillVoids);
     }
 }
 
@@ -195,12 +219,15 @@ TEST(CliParse, UsageErrorsNameWhatIsWrong)
         {arguments({"-o", "out.jpg", "a.hgt"}), ".png, .bmp, .r16, .exr or .tif"},
         {arguments({"-o", "out.png", "--size", "0", "a.hgt"}), "--size 0"},
         {arguments({"-o", "out.png", "--size", "10x", "a.hgt"}), "--size 10x"},
-        {arguments({"-o", "out.png", "--size", "8000x8000", "a.hgt"}), "--size 8000x8000"},
+        {arguments({"-o", "out.png", "--size", "2000000x3", "a.hgt"}), "--size 2000000x3"},
         {arguments({"-o", "out.png", "--size", "4033", "--resample", "lanczos", "a.hgt"}),
          "--resample lanczos"},
         {arguments({"-o", "out.png", "--engine", "cryengine", "a.hgt"}), "--engine cryengine"},
         {arguments({"-o", "out.png", "--engine", "unity", "a.hgt"}),
-         "--engine unity does not match --export out.png"},
+         "--engine unity writes .r16, which does not match --export out.png: give --export "
+         "out.r16."},
+        {arguments({"-o", "out.png", "--fill-voids", "0", "a.hgt"}), "--fill-voids=0"},
+        {arguments({"-o", "out.png", "--keep-degrees", "a.hgt"}), "--keep-degrees goes with"},
         {arguments({"-o", "out.png"}), "No input"},
         {arguments({"-o", "out.png", "--smooth", "5", "a.hgt"}), "--smooth 5"},
         {arguments({"-o", "out.png", "--smooth", "two", "a.hgt"}), "--smooth two"},
@@ -646,7 +673,7 @@ TEST_F(CliProgram, AManyFileExportThatDoesNotFitKeepsEveryEarlierFile)
         disk.leaveRoom(0);
         const ProgramRun run = relieva(args + QStringList{"--smooth", "1", "tile.tif"});
         EXPECT_EQ(run.exitCode, CliExitSomeFailed);
-        EXPECT_TRUE(run.err.contains("tile.tif: failed: Cannot write \"full/t_x"))
+        EXPECT_TRUE(run.err.contains("tile.tif: failed: Cannot write \"full/t.-tx_x"))
             << run.err.toStdString();
         EXPECT_EQ(contents(), before);
     }
@@ -909,10 +936,14 @@ TEST_F(CliProgram, AnEngineGetsItsTypeAtTheSizeItTakes)
         QStringLiteral("(heights %1 to %2 m").arg(BILHeightText(low), BILHeightText(high))))
         << unreal.err.toStdString();
     const double dx = json[u"spacing"][0].toDouble(), dy = json[u"spacing"][1].toDouble();
-    // The tile has no coordinate system: its own units, spread over 127 samples.
+    // The tile has no coordinate system: its own units. The square size
+    // takes the square of 17 x 17 cells about the middle, spread over 127
+    // samples, so that cells stay square.
     EXPECT_EQ(json[u"spacing_units"].toString(), "map units");
-    EXPECT_DOUBLE_EQ(dx, 0.01 * kWidth / 127);
+    EXPECT_DOUBLE_EQ(dx, 0.01 * kHeight / 127);
     EXPECT_DOUBLE_EQ(dy, 0.01 * kHeight / 127);
+    EXPECT_TRUE(unreal.err.contains("127 x 127 samples of cells 6,0-23,17"))
+        << unreal.err.toStdString();
     const QJsonObject ue = json[u"unreal"].toObject();
     EXPECT_DOUBLE_EQ(ue[u"x_scale"].toDouble(), dx * 100);
     EXPECT_DOUBLE_EQ(ue[u"z_scale"].toDouble(), (high - low) * 100 * 128 / 65535);
@@ -1117,7 +1148,7 @@ TEST_F(CliProgram, TilesShareTheirEdges)
     EXPECT_TRUE(run.err.contains("in 2 x 2 tiles")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("out/t.-ht.png")));
     const auto image = [&](int c, int r, const char *kind) {
-        return QImage(path(QStringLiteral("out/t_x%1_y%2.%3.png").arg(c).arg(r).arg(kind)));
+        return QImage(path(QStringLiteral("out/t.%1_x%2_y%3.png").arg(kind).arg(c).arg(r)));
     };
     // 29 x 17 samples in 15 x 9 tiles.
     for (const char *kind : {"-ht", "-tx"}) {

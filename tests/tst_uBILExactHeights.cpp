@@ -20,6 +20,12 @@
 
 namespace {
 
+// The heights a save of the grid held mapped to black and white, if it wrote anything.
+std::optional<BILHeightRange> rangeOf(const std::optional<BILExportReport> &report)
+{
+    return report ? std::optional(report->range) : std::nullopt;
+}
+
 struct Heightmap
 {
     double lowest, highest;
@@ -98,7 +104,7 @@ TEST_F(ExactHeightsTest, SmoothedWholeMetresKeepTheirFractions)
     BILExportOptions options;
     options.heightmapBits = 16;
     const std::optional<BILHeightRange> range =
-        ExportBIL(path("t.png"), radius, 0, 0, w, h, options);
+        rangeOf(ExportBIL(path("t.png"), radius, 0, 0, w, h, options));
     ASSERT_TRUE(range);
 
     const std::vector<double> means = ReferenceMeans(heights, w, h, radius);
@@ -144,7 +150,7 @@ TEST_F(ExactHeightsTest, AFloatGridKeepsItsDecimals)
         BILExportOptions options;
         options.heightmapBits = 16;
         const std::optional<BILHeightRange> range =
-            ExportBIL(path("valley.png"), radius, 0, 0, w, h, options);
+            rangeOf(ExportBIL(path("valley.png"), radius, 0, 0, w, h, options));
         ASSERT_TRUE(range);
         const Heightmap want = expected(ReferenceMeans(heights, w, h, radius));
         EXPECT_NEAR(range->lowest, want.lowest, 1e-9);
@@ -155,7 +161,8 @@ TEST_F(ExactHeightsTest, AFloatGridKeepsItsDecimals)
             EXPECT_NEAR(levels[i], want.levels[i], 1) << i;
     }
     // The 8-bit heightmap keeps reading whole metres, as the texture does.
-    const std::optional<BILHeightRange> whole = ExportBIL(path("valley8.png"), 0, 0, 0, w, h, {});
+    const std::optional<BILHeightRange> whole =
+        rangeOf(ExportBIL(path("valley8.png"), 0, 0, 0, w, h, {}));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->lowest, std::round(whole->lowest));
 }
@@ -181,7 +188,7 @@ TEST_F(ExactHeightsTest, AGridValuesRangeIsItsMeansRange)
                 means.push_back(all[size_t(y * w + x)]);
         const Heightmap want = expected(means);
         const BILHeightRange range =
-            bil::exportRegion(view, std::nullopt, path("g.png"), radius, region, options, {});
+            bil::exportRegion(view, std::nullopt, path("g.png"), radius, region, options, {}).range;
         EXPECT_EQ(range, (BILHeightRange{want.lowest, want.highest}));
         EXPECT_EQ(bil::regionHeightRange(view, radius, region, 16), range);
         EXPECT_EQ(levelsOf(QImage(path("g.-ht.png"))), want.levels);

@@ -99,8 +99,10 @@ Expected expectedHeightmap(int width, const std::vector<int16_t> &samples, int32
 std::optional<BILHeightRange> exportCrop(const QString &file, QRect crop,
                                          const BILExportOptions &options)
 {
-    return ExportBIL(file, 0, crop.left(), crop.top(), crop.right() + 1, crop.bottom() + 1,
-                     options);
+    const std::optional<BILExportReport> report = ExportBIL(
+        file, 0, crop.left(), crop.top(), crop.right() + 1, crop.bottom() + 1, options);
+    if (!report) return std::nullopt;
+    return report->range;
 }
 
 TEST_F(ExportOptionsTest, SixteenBitHeightmapsSpreadTheRangeOverEveryLevel)

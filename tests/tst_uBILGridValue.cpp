@@ -47,7 +47,8 @@ TEST_F(GridValueTest, ALoadedValueLeavesTheGridHeldAlone)
               (std::vector<int16_t>{100, 200, 300, 400, 500, kLowest}));
 
     const BILHeightRange range =
-        bil::exportRegion(grid->view(), grid->geo, path("out.png"), 0, {0, 1, 2, 3}, {}, nullptr);
+        bil::exportRegion(grid->view(), grid->geo, path("out.png"), 0, {0, 1, 2, 3}, {}, nullptr)
+            .range;
     EXPECT_EQ(range, BILHeightRange(0, 500)); // the missing sample counts as 0
     EXPECT_EQ(QImage(path("out.-ht.png")).size(), QSize(2, 2));
 

@@ -135,8 +135,8 @@ TEST_F(ProgressTest, WritingTellsEachImageAndAStopChangesNoFile)
         {"t.png",
          16,
          2,
-         {"t_x0_y0.-tx.png", "t_x1_y0.-tx.png", "t_x0_y1.-tx.png", "t_x1_y1.-tx.png",
-          "t_x0_y0.-ht.png", "t_x1_y0.-ht.png", "t_x0_y1.-ht.png", "t_x1_y1.-ht.png"}},
+         {"t.-tx_x0_y0.png", "t.-tx_x1_y0.png", "t.-tx_x0_y1.png", "t.-tx_x1_y1.png",
+          "t.-ht_x0_y0.png", "t.-ht_x1_y0.png", "t.-ht_x0_y1.png", "t.-ht_x1_y1.png"}},
     };
     for (const auto &c : cases) {
         const QString target = QDir(out).filePath(QString::fromLatin1(c.name));

@@ -399,4 +399,25 @@ TEST_F(ReaderTest, WhatCannotBeReadIsRefusedAndTheGridBeforeStays)
     }
 }
 
+// Whole metres of 64-bit samples are rounded from the doubles themselves: a
+// height just short of a half metre narrows onto the half as a float.
+TEST_F(ReaderTest, DoublesJustShortOfAHalfRoundToTheirOwnSide)
+{
+    const double values[] = {0.49999999999999994, -0.49999999999999994, 2.4999999999999996,
+                             -1.5000000000000002, 0.5, -2.5, 100.49999999, 7.0};
+    QStringList literals;
+    for (const double v : values)
+        literals << QString::number(v, 'g', 17);
+    run({"/usr/bin/python3", "-c",
+         QStringLiteral("from osgeo import gdal\nimport numpy\n"
+                        "d = gdal.GetDriverByName('GTiff').Create('f64.tif', 4, 2, 1, "
+                        "gdal.GDT_Float64)\n"
+                        "d.GetRasterBand(1).WriteArray(numpy.array([%1]).reshape(2, 4))\n")
+             .arg(literals.join(u','))});
+    open("f64.tif");
+    ASSERT_EQ(BILWidth * BILHeight, int(std::size(values)));
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(BILRaw[i], int16_t(std::round(values[i]))) << QString::number(values[i], 'g', 17).toStdString();
+}
+
 } // namespace

@@ -1227,10 +1227,12 @@ TEST_F(MainWindowTest, TheSaveChoicesMakeAnEnginesTilesAndAreKept)
     EXPECT_TRUE(squareOffered);
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
-            const QString stem = dir.filePath(QStringLiteral("unity_x%1_y%2.-").arg(c).arg(r));
-            EXPECT_EQ(QFileInfo(stem + "ht.r16").size(), 129 * 129 * 2) << c << r;
-            EXPECT_EQ(QImage(stem + "tx.png").size(), QSize(129, 129)) << c << r;
-            EXPECT_TRUE(QFile::exists(stem + "ht.json")) << c << r;
+            // Named as Unity's batch import finds them: rows counted from the south.
+            const QString place = QStringLiteral("_%1_%2").arg(c).arg(1 - r);
+            const QString stem = dir.filePath(QStringLiteral("unity.-"));
+            EXPECT_EQ(QFileInfo(stem + "ht" + place + ".r16").size(), 129 * 129 * 2) << c << r;
+            EXPECT_EQ(QImage(stem + "tx" + place + ".png").size(), QSize(129, 129)) << c << r;
+            EXPECT_TRUE(QFile::exists(stem + "ht" + place + ".json")) << c << r;
         }
     EXPECT_TRUE(note()->text().contains("Unreal Z scale")) << note()->text().toStdString();
 
