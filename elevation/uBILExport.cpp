@@ -10,6 +10,8 @@
 #include "elevation/uBILResample.h"
 #include "elevation/uBILSidecar.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -389,7 +391,8 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
             placed->left += r.x0 * placed->cellWidth;
             placed->top -= r.y0 * placed->cellHeight;
         }
-        const QString heightmap = BILExportFileNames(part.fileName).heightmap;
+        const BILExportNames names = BILExportFileNames(part.fileName);
+        const QString &heightmap = names.heightmap;
         addImage(files, type,
                  bits == 32   ? heightsImage(source.heights, source.radius, r, placed)
                  : bits == 16 ? heightmap16Image(source.heights, source.radius, r, *range)
@@ -400,7 +403,9 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
             files.write(sidecar, bil::sidecarJson({r.columns(), r.rows(), placed, *range,
                                                    bits == 32   ? 0
                                                    : bits == 16 ? 65535
-                                                                : 255}));
+                                                                : 255,
+                                                   QFileInfo(heightmap).fileName(),
+                                                   QFileInfo(names.texture).fileName()}));
         else
             files.remove(sidecar); // it would describe another heightmap
     }
