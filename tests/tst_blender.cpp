@@ -91,7 +91,8 @@ protected:
                           QByteArray::number(g.rows) + '\n' + g.header;
         for (int y = 0; y < g.rows; ++y)
             for (int x = 0; x < g.columns; ++x)
-                text += QByteArray::number(g.height(x, y), 'f', 3) + (x + 1 < g.columns ? " " : "\n");
+                text +=
+                    QByteArray::number(g.height(x, y), 'f', 3) + (x + 1 < g.columns ? " " : "\n");
         QFile f(path(tif + ".asc"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(text), text.size());
@@ -174,13 +175,12 @@ TEST_F(BlenderImport, EveryVertexStandsAtItsSampleHeight)
             }
             // Blender computes in 32-bit floats.
             const double floatRounding = highest * std::ldexp(1.0, -23);
-            const double tolerance =
-                o.levels ? span / 65535 / 2 + floatRounding : 1e-3;
+            const double tolerance = o.levels ? span / 65535 / 2 + floatRounding : 1e-3;
             EXPECT_LE(worst, tolerance);
             EXPECT_NEAR(maxX - minX, b[u"size_x"].toDouble(), 1e-3 + floatRounding);
             EXPECT_NEAR(maxY - minY, b[u"size_y"].toDouble(), 1e-3 + floatRounding);
-            std::printf("| %s | %s | %d x %d | %.6f | %.6f |\n", g.name, o.type, g.columns,
-                        g.rows, worst, tolerance);
+            std::printf("| %s | %s | %d x %d | %.6f | %.6f |\n", g.name, o.type, g.columns, g.rows,
+                        worst, tolerance);
         }
     }
     std::fflush(stdout);
