@@ -10,6 +10,8 @@
 #include "elevation/uBILResample.h"
 #include "elevation/uBILSidecar.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -384,7 +386,8 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
             placed->left += r.x0 * placed->cellWidth;
             placed->top -= r.y0 * placed->cellHeight;
         }
-        const QString &heightmap = part.names.heightmap;
+        const BILExportNames &names = part.names;
+        const QString &heightmap = names.heightmap;
         addImage(files, type,
                  bits == 32   ? heightsImage(source.heights, source.radius, r, placed)
                  : bits == 16 ? heightmap16Image(source.heights, source.radius, r, *range)
@@ -395,7 +398,9 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
             files.write(sidecar, bil::sidecarJson({r.columns(), r.rows(), placed, *range,
                                                    bits == 32   ? 0
                                                    : bits == 16 ? 65535
-                                                                : 255}));
+                                                                : 255,
+                                                   QFileInfo(heightmap).fileName(),
+                                                   QFileInfo(names.texture).fileName()}));
         else
             files.remove(sidecar); // it would describe another heightmap
     }
@@ -637,7 +642,7 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
                 at->left += region.x0 * at->cellWidth;
                 at->top -= region.y0 * at->cellHeight;
             }
-            const Spacing cell = spacingOf({region.columns(), region.rows(), at, {}, 0});
+            const Spacing cell = spacingOf({region.columns(), region.rows(), at, {}, 0, {}, {}});
             const double aspect = width > 0 && height > 0 ? double(width) / height : 1.0;
             const double groundX = region.columns() * cell.x, groundY = region.rows() * cell.y;
             plan.region = groundX > groundY * aspect
@@ -654,7 +659,7 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
             placed->cellHeight = geo->cellHeight * plan.region.rows() / plan.height;
         }
     }
-    const Spacing spacing = spacingOf({plan.width, plan.height, placed, {}, 0});
+    const Spacing spacing = spacingOf({plan.width, plan.height, placed, {}, 0, {}, {}});
     plan.cellX = spacing.x;
     plan.cellY = spacing.y;
     plan.cellUnits = spacing.units;

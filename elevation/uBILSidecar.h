@@ -20,6 +20,9 @@ struct HeightmapFacts
     std::optional<BILGeoReference> geo; // of the heightmap's own samples
     BILHeightRange range;
     int levels = 65535; // the range spread over 0..levels; 0: floats in metres
+    // The file names, without folders, of the heightmap and of the texture
+    // beside it, for a script to find them; empty: not written.
+    QString heightmapFile, textureFile;
 };
 
 // The distance between neighbouring samples across and down, in metres for a

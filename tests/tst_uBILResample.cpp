@@ -149,6 +149,53 @@ TEST(Sidecar, ItNamesTheCoordinateSystemAndTheBounds)
     EXPECT_EQ(json[u"spacing_units"].toString(), "map units");
 }
 
+// Beside the scales, a sidecar gives every choice the imports ask for and
+// the files a script opens: the heightmap and the texture beside it.
+TEST(Sidecar, ItGivesEveryImportChoiceAndTheFiles)
+{
+    bil::HeightmapFacts facts;
+    facts.width = 65;
+    facts.height = 49;
+    facts.range = {-20, 300};
+    facts.heightmapFile = QStringLiteral("t%2.-ht.png");
+    facts.textureFile = QStringLiteral("t%2.-tx.png");
+    const QJsonObject json = QJsonDocument::fromJson(bil::sidecarJson(facts)).object();
+    EXPECT_EQ(json[u"heightmap"].toString(), "t%2.-ht.png");
+    EXPECT_EQ(json[u"texture"].toString(), "t%2.-tx.png");
+    const QJsonArray size{65, 49};
+    const struct
+    {
+        const char *engine, *key;
+        QJsonValue value;
+    } expected[] = {
+        {"unreal", "resolution", size},
+        {"unity", "heightmap_resolution", 65},
+        {"unity", "depth", "Bit 16"},
+        {"unity", "byte_order", "Windows"},
+        {"unity", "flip_vertically", true},
+        {"unity", "terrain_size", QJsonArray{64, 320, 48}},
+        {"terrain3d", "height_file_name", "t%2.-ht.png"},
+        {"terrain3d", "color_file_name", "t%2.-tx.png"},
+        {"terrain3d", "r16_size", size},
+        {"terrain3d", "r16_range", QJsonArray{0, 1}},
+        {"blender", "vertices", size},
+        {"blender", "subdivisions", QJsonArray{64, 48}},
+        {"blender", "mid_level", 20.0 / 320},
+        {"blender", "midlevel", 20.0 / 320},
+        {"blender", "strength", 320},
+        {"blender", "direction", "Z"},
+        {"blender", "texture_coords", "UV"},
+        {"blender", "interpolation", "Closest"},
+        {"blender", "use_interpolation", false},
+        {"blender", "extension", "EXTEND"},
+        {"blender", "use_clamp", false},
+        {"blender", "color_space", "Non-Color"},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(json[QLatin1StringView(e.engine)][QLatin1StringView(e.key)], e.value)
+            << e.engine << '.' << e.key;
+}
+
 // A grid in degrees reprojected to UTM: the heights gdalwarp gives at the
 // same cell centres, inside the region; where the region ends, missing.
 TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
