@@ -129,29 +129,41 @@ std::pair<double, double> metresPerDegree(double lat)
 
 UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height)
 {
-    const int columns = region.columns(), rows = region.rows();
-    const double west = geo.left + region.x0 * geo.cellWidth;
-    const double north = geo.top - region.y0 * geo.cellHeight;
-    const double lon = west + columns * geo.cellWidth / 2, lat = north - rows * geo.cellHeight / 2;
-    const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
-    const double extentX = columns * geo.cellWidth * perDegreeEast;
-    const double extentY = rows * geo.cellHeight * perDegreeNorth;
+    const double west = geo.left + region.x0 * geo.cellWidth, east = west + region.columns() * geo.cellWidth;
+    const double north = geo.top - region.y0 * geo.cellHeight, south = north - region.rows() * geo.cellHeight;
+    const double lon = (west + east) / 2, lat = (north + south) / 2;
     UtmLayout layout;
     layout.epsg = utmZoneEpsg(lon, lat);
+    // The region's edges in metres, walked in steps: they bow and lean
+    // against the zone's grid, so the rectangle about the centre is kept
+    // within the innermost point of each, and every sample lies on the data.
+    constexpr int steps = 32;
+    std::vector<double> x{lon}, y{lat};
+    for (int k = 0; k <= steps; ++k) {
+        const double f = double(k) / steps;
+        x.insert(x.end(), {west, east, west + f * (east - west), west + f * (east - west)});
+        y.insert(y.end(), {south + f * (north - south), south + f * (north - south), south, north});
+    }
+    Transformation(layout.epsg).transform(x, y, false);
+    double halfX = std::numeric_limits<double>::infinity(), halfY = halfX;
+    for (size_t i = 1; i < x.size(); i += 4) {
+        halfX = std::min({halfX, x[0] - x[i], x[i + 1] - x[0]});
+        halfY = std::min({halfY, y[0] - y[i + 2], y[i + 3] - y[0]});
+    }
+    halfX = std::max(halfX, 0.0);
+    halfY = std::max(halfY, 0.0);
     if (width > 0 && height > 0) {
-        layout.cell = std::min(extentX / width, extentY / height);
+        layout.cell = std::min(2 * halfX / width, 2 * halfY / height);
     } else {
-        // Whole cells of the north-south size, as near to the extent as they come.
-        layout.cell = geo.cellHeight * perDegreeNorth;
-        width = std::max(1, int(std::lround(extentX / layout.cell)));
-        height = std::max(1, int(std::lround(extentY / layout.cell)));
+        // Whole cells of the north-south size, as many as fit.
+        layout.cell = geo.cellHeight * metresPerDegree(lat).first;
+        width = std::max(1, int(2 * halfX / layout.cell));
+        height = std::max(1, int(2 * halfY / layout.cell));
     }
     layout.width = width;
     layout.height = height;
-    std::vector<double> cx{lon}, cy{lat};
-    Transformation(layout.epsg).transform(cx, cy, false);
-    layout.left = cx[0] - width * layout.cell / 2;
-    layout.top = cy[0] + height * layout.cell / 2;
+    layout.left = x[0] - width * layout.cell / 2;
+    layout.top = y[0] + height * layout.cell / 2;
     return layout;
 }
 

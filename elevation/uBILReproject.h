@@ -42,11 +42,10 @@ QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat);
 QPointF toLonLat(const BILGeoReference &geo, double x, double y);
 
 // Where the samples of a region of a geographic grid lie in the UTM zone of
-// the region's centre: square cells centred on that centre, as many as
-// width x height where given (not 0), of the largest size that keeps them
-// within the region's east-west extent at the centre's latitude and its
-// north-south extent; else of the region's north-south cell size, as many as
-// come nearest to those extents.
+// the region's centre: square cells about that centre within the region,
+// as many as width x height where given (not 0), of the largest size that
+// keeps them within it; else of the region's north-south cell size, as many
+// as fit.
 struct UtmLayout
 {
     int epsg = 0;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -953,6 +954,97 @@ TEST_F(CliProgram, AnEngineGetsItsTypeAtTheSizeItTakes)
     EXPECT_DOUBLE_EQ(unityNumbers[u"width"].toDouble(), 126 * dx);
     EXPECT_DOUBLE_EQ(unityNumbers[u"height"].toDouble(), high - low);
     EXPECT_DOUBLE_EQ(unityNumbers[u"y_position"].toDouble(), low);
+}
+
+// An engine gets square cells on the ground and no cell without a height,
+// and the log says what became of the missing ones; without an engine a
+// float GeoTIFF keeps them missing for GIS, and says so too.
+TEST_F(CliProgram, AnEngineGetsSquareCellsAndNoMissingCell)
+{
+    std::vector<int16_t> heights = grid(100, -9999); // scattered missing samples
+    for (int y = 5; y < 12; ++y)
+        for (int x = 10; x < 17; ++x)
+            heights[size_t(y) * kWidth + size_t(x)] = -9999; // and a void wider than a cell
+    const auto missing = std::count(heights.begin(), heights.end(), int16_t(-9999));
+    write("deg.asc", asciiGrid(heights, kWidth, -9999));
+    runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-ot", "Int16", "deg.asc", "deg.tif"},
+            dir.path());
+    // What GDAL reads of a float GeoTIFF: its NaN cells and its cell size across and down.
+    const auto read = [&](const QString &file) {
+        const QList<QByteArray> words =
+            runTool({"/usr/bin/python3", "-c",
+                     "import sys, numpy\nfrom osgeo import gdal\nd = gdal.Open(sys.argv[1])\n"
+                     "a = d.GetRasterBand(1).ReadAsArray()\ng = d.GetGeoTransform()\n"
+                     "print(int(numpy.isnan(a).sum()), g[1], -g[5])",
+                     file},
+                    dir.path())
+                .simplified()
+                .split(' ');
+        EXPECT_EQ(words.size(), 3);
+        return std::tuple{words.value(0).toLongLong(), words.value(1).toDouble(),
+                          words.value(2).toDouble()};
+    };
+    const auto sidecar = [&](const char *name) {
+        return QJsonDocument::fromJson(readFile(path(name))).object();
+    };
+
+    // Reprojected to UTM; voids filled one cell deep, the rest at the lowest height.
+    const ProgramRun godot = relieva(
+        {"-o", "out/g.tif", "--engine", "godot", "--type", "tif32", "--fill-voids", "1", "deg.tif"});
+    ASSERT_EQ(godot.exitCode, CliExitSuccess) << godot.err.toStdString();
+    EXPECT_TRUE(godot.err.contains("reprojected to UTM 32N")) << godot.err.toStdString();
+    EXPECT_TRUE(godot.err.contains(QStringLiteral("%1 missing cells: ").arg(missing)) &&
+                godot.err.contains(" filled, ") && godot.err.contains(" at the lowest height"))
+        << godot.err.toStdString();
+    const auto [nan, across, down] = read("out/g.-ht.tif");
+    EXPECT_EQ(nan, 0);
+    EXPECT_DOUBLE_EQ(across, down);
+    const QJsonObject g = sidecar("out/g.-ht.json");
+    EXPECT_EQ(g[u"epsg"].toInt(), 32632);
+    EXPECT_DOUBLE_EQ(g[u"spacing"][0].toDouble(), g[u"spacing"][1].toDouble());
+    EXPECT_DOUBLE_EQ(g[u"terrain3d"][u"vertex_spacing"].toDouble(), across);
+
+    // Unreal's square size takes the square about the middle: 17.6 km of 18.9.
+    const ProgramRun unreal = relieva({"-o", "out/u.png", "--engine", "unreal", "deg.tif"});
+    ASSERT_EQ(unreal.exitCode, CliExitSuccess) << unreal.err.toStdString();
+    EXPECT_TRUE(unreal.err.contains("127 x 127 samples of cells 0,1-28,16"))
+        << unreal.err.toStdString();
+    const QJsonObject u = sidecar("out/u.-ht.json");
+    EXPECT_EQ(u[u"size"].toArray(), (QJsonArray{127, 127}));
+    EXPECT_DOUBLE_EQ(u[u"spacing"][0].toDouble(), u[u"spacing"][1].toDouble());
+
+    // Kept in degrees, the cells are not square: said, and both distances given.
+    const ProgramRun kept =
+        relieva({"-o", "out/k.exr", "--engine", "godot", "--keep-degrees", "deg.tif"});
+    ASSERT_EQ(kept.exitCode, CliExitSuccess) << kept.err.toStdString();
+    EXPECT_TRUE(kept.err.contains("not square on the ground")) << kept.err.toStdString();
+    const QJsonObject k = sidecar("out/k.-ht.json");
+    EXPECT_GT(k[u"spacing"][1].toDouble(), 1.5 * k[u"spacing"][0].toDouble());
+
+    const ProgramRun plain = relieva({"-o", "out/n.tif", "deg.tif"});
+    ASSERT_EQ(plain.exitCode, CliExitSuccess) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.contains(
+        QStringLiteral("%1 missing cells: %1 left without a height").arg(missing)))
+        << plain.err.toStdString();
+    EXPECT_EQ(std::get<0>(read("out/n.-ht.tif")), missing);
+}
+
+// Every size an engine lists is written, Unreal's largest too; a size beyond
+// the machine's memory is refused, naming the memory, and writes nothing.
+TEST_F(CliProgram, EveryEngineSizeIsWrittenAndMemoryIsTheOnlyLimit)
+{
+    geoTiff("tile", grid(100, -9999), kWidth);
+    const ProgramRun largest = relieva({"-q", "-o", "out/l.png", "--type", "png16", "--size",
+                                        "8129", "--resample", "nearest", "tile.tif"});
+    ASSERT_EQ(largest.exitCode, CliExitSuccess) << largest.err.toStdString();
+    EXPECT_EQ(QImageReader(path("out/l.-ht.png")).size(), QSize(8129, 8129));
+
+    const ProgramRun huge = relieva({"-o", "out/h.png", "--size", "1000000", "tile.tif"});
+    EXPECT_EQ(huge.exitCode, CliExitSomeFailed);
+    EXPECT_TRUE(huge.err.contains("1000000 x 1000000 samples need") &&
+                huge.err.contains("of memory, more than the"))
+        << huge.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out/h.-ht.png")));
 }
 
 // --utm reprojects only what says where it lies, and leaves map coordinates be.

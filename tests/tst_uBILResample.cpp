@@ -197,7 +197,7 @@ TEST(Sidecar, ItGivesEveryImportChoiceAndTheFiles)
 }
 
 // A grid in degrees reprojected to UTM: the heights gdalwarp gives at the
-// same cell centres, inside the region; where the region ends, missing.
+// same cell centres, all within the region.
 TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
 {
     // Cells about square on the ground at 57 degrees north, and cells half as
@@ -241,9 +241,15 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
             EXPECT_NEAR(g.cellWidth, g.cellHeight, 1e-9); // square
             EXPECT_NEAR(g.cellHeight, 111.36, 0.05);      // a thousandth of a degree north-south
             const auto num = [](double v) { return QString::number(v, 'f', 6); };
-            // -et 0: every place transformed exactly, as ours are.
+            // -et 0: every place transformed exactly, as ours are; the
+            // kernel widened as ours is, by the ratio of the cells at the
+            // region's centre (GDAL would take it from each chunk's windows).
+            const double east = bil::metresPerDegree(57.1 + h * dy / 2).second;
+            const QString scaleX = num(std::min(1.0, dx * east / g.cellWidth));
+            const QString scaleY = num(std::min(1.0, dy * bil::metresPerDegree(57.1 + h * dy / 2).first / g.cellHeight));
             runTool({"gdalwarp", "-q", "-overwrite", "-et", "0", "-t_srs", "EPSG:32632", "-r",
-                     gdalName, "-te", num(g.left), num(g.top - g.cellHeight * ours.height()),
+                     gdalName, "-wo", "XSCALE=" + scaleX, "-wo", "YSCALE=" + scaleY, "-te",
+                     num(g.left), num(g.top - g.cellHeight * ours.height()),
                      num(g.left + g.cellWidth * ours.width()), num(g.top), "-ts",
                      QString::number(ours.width()), QString::number(ours.height()), "geo.tif",
                      "warped.tif"},
@@ -263,12 +269,12 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
                     ++compared;
                 }
             EXPECT_GT(compared, ours.width() * ours.height() / 2);
-            // GDAL takes its widening from each chunk's windows, ours from the
-        // region's centre: centimetres on terrain 14 m rough; unwidened, metres.
-        EXPECT_LT(worst, 0.05) << "metres";
-            // The corners of the UTM rectangle lie beyond the region's curved edges.
-            EXPECT_TRUE(std::isnan(ours.view().real[0]) ||
-                        std::isnan(ours.view().real[ours.width() - 1]));
+            EXPECT_LT(worst, 0.05) << "metres";
+            // The rectangle lies within the region's leaning edges: every sample on the data.
+            EXPECT_EQ(std::count_if(ours.view().real,
+                                    ours.view().real + size_t(ours.width()) * ours.height(),
+                                    [](float v) { return std::isnan(v); }),
+                      0);
         }
     }
 }
