@@ -74,8 +74,8 @@ void smoothWhole(const HeightsView &heights, int radius, const CellRegion &regio
 
 // Calls row(y, means) for every row y of the region, from several threads at
 // once: means[i] is the mean of the valid samples within radius cells of
-// cell (x0 + i, y), as a double, or NaN where there is none. The whole-metre
-// smoothing rounds exactly these means.
+// cell (x0 + i, y), as a double, or NaN where there is none (an infinity is
+// not valid here). The whole-metre smoothing rounds exactly these means.
 void exactMeans(const HeightsView &heights, int radius, const CellRegion &region,
                 const std::function<void(int y, const double *means)> &row,
                 int threads = coreCount());

@@ -56,42 +56,58 @@ struct Kernel
 {
     BILResampling kind;
     double widthX = 1, widthY = 1; // at least 1
-
-    double operator()(double d) const
-    {
-        return kind == BILResampling::Cubic ? bil::keysCubic(d) : bil::triangle(d);
-    }
 };
 
-// The value at (u, v) of columns x rows samples, in sample units with sample
-// centres on whole numbers: the kernel's weighted mean of the valid samples
-// around it, missing when none is or the place lies outside the samples.
-float interpolated(const std::vector<float> &samples, int columns, int rows, double u, double v,
-                   const Kernel &kernel)
+// The weighted mean by weight of the valid ones of columns x rows samples
+// within reach samples of (u, v), in sample units with sample centres on
+// whole numbers, the reach widened as kernel says; missing when none is, or
+// when one it weighs is missing and whole says that all must be there.
+float weightedMean(const std::vector<float> &samples, int columns, int rows, double u, double v,
+                   const Kernel &kernel, double reach, double (*weight)(double), bool whole)
 {
-    const BILResampling kind = kernel.kind;
-    if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
-    if (kind == BILResampling::Nearest)
-        // The sample whose cell holds the place; lround would take -0.5 to -1.
-        return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
-    const double reach = kind == BILResampling::Cubic ? 2 : 1;
     const double reachX = reach * kernel.widthX, reachY = reach * kernel.widthY;
-    double sum = 0, weight = 0;
+    double sum = 0, total = 0;
     for (int y = std::max(0, int(std::floor(v - reachY)) + 1),
              yEnd = std::min(rows - 1, int(std::ceil(v + reachY)) - 1);
          y <= yEnd; ++y) {
-        const double wy = kernel((v - y) / kernel.widthY);
+        const double wy = weight((v - y) / kernel.widthY);
         for (int x = std::max(0, int(std::floor(u - reachX)) + 1),
                  xEnd = std::min(columns - 1, int(std::ceil(u + reachX)) - 1);
              x <= xEnd; ++x) {
             const float s = samples[size_t(y) * size_t(columns) + size_t(x)];
-            if (std::isnan(s)) continue;
-            const double w = wy * kernel((u - x) / kernel.widthX);
+            const double w = wy * weight((u - x) / kernel.widthX);
+            if (std::isnan(s)) {
+                if (whole && w != 0) return missing;
+                continue;
+            }
             sum += w * double(s);
-            weight += w;
+            total += w;
         }
     }
-    return weight > 0 ? float(sum / weight) : missing;
+    return total > 0 ? bil::heightOf(sum / total) : missing;
+}
+
+// The value at (u, v) of columns x rows samples, in sample units with sample
+// centres on whole numbers, as kernel says; missing where the place lies
+// outside the samples. A cubic whose support holds a missing sample gives way
+// to the tent (see uBILKernels.h).
+float interpolated(const std::vector<float> &samples, int columns, int rows, double u, double v,
+                   const Kernel &kernel)
+{
+    if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
+    switch (kernel.kind) {
+    case BILResampling::Nearest:
+        // The sample whose cell holds the place; lround would take -0.5 to -1.
+        return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
+    case BILResampling::Bilinear:
+        return weightedMean(samples, columns, rows, u, v, kernel, 1, bil::triangle, false);
+    case BILResampling::Cubic:
+        break;
+    }
+    const float cubic = weightedMean(samples, columns, rows, u, v, kernel, 2, bil::keysCubic, true);
+    return std::isnan(cubic)
+               ? weightedMean(samples, columns, rows, u, v, kernel, 2, bil::tent, false)
+               : cubic;
 }
 
 // Between longitude and latitude and the projected coordinates of geo.
@@ -121,7 +137,8 @@ std::pair<double, double> metresPerDegree(double lat)
 }
 
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, int width, int height, BILResampling kind, int threads)
+           const CellRegion &region, int width, int height, BILResampling kind, int threads,
+           const Progress &progress, const QString &file)
 {
     const int columns = region.columns(), rows = region.rows();
     const std::vector<float> source = exactRegion(heights, radius, region, threads);
@@ -150,6 +167,8 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
                         std::max(1.0, cellY / (geo.cellHeight * perDegreeNorth))};
 
     Grid out = Grid::ofReal(width, height);
+    Steps steps(progress, Doing::Reprojecting, height);
+    steps.on(file);
     forEachBand(
         height,
         [&](int jb, int je) {
@@ -168,6 +187,7 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
                     const double v = (north - y[size_t(i)]) / geo.cellHeight - 0.5;
                     row[i] = interpolated(source, columns, rows, u, v, kernel);
                 }
+                steps.advance(1);
             }
         },
         threads);

@@ -4,6 +4,7 @@
 // so that its cells are square on the ground.
 
 #include "elevation/uBILGridValue.h"
+#include "elevation/uBILProgress.h"
 
 #include <QPointF>
 
@@ -44,11 +45,16 @@ QPointF toLonLat(const BILGeoReference &geo, double x, double y);
 // latitude by its north-south extent, in metres, in square cells of the
 // region's north-south cell size, or width x height cells where those are
 // given (not 0). Each sample is interpolated at its centre's place in the
-// region as kind says (nearest, bilinear or Keys' cubic), missing samples
-// left out; one that falls outside the region is missing. Throws BILError
-// when PROJ cannot make the transformation.
+// region as kind says (nearest, bilinear or Keys' cubic), bilinear leaving
+// missing samples out; a cubic whose support holds a missing sample gives
+// way to a tent over the valid samples of that support (uBILKernels.h), so
+// that no height goes beyond those it is made from. A sample with no valid
+// sample in its support, or that falls outside the region, is missing.
+// Spreads over up to threads threads and tells progress how far it has got
+// with file, as Reprojecting. Throws BILError when PROJ cannot make the
+// transformation.
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
            const CellRegion &region, int width, int height, BILResampling kind,
-           int threads = coreCount());
+           int threads = coreCount(), const Progress &progress = {}, const QString &file = {});
 
 } // namespace bil

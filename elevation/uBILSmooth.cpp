@@ -72,9 +72,12 @@ void withSamples(const bil::HeightsView &heights, int reach, Sums sums)
     if (heights.real) {
         const auto valid = [](float v) { return !std::isnan(v); };
         const auto metres = [](float v) { return bil::heightFrom(v); };
+        // An infinity is missing here: in a running sum it would make every
+        // later window of its column NaN.
+        const auto finite = [](float v) { return std::isfinite(v); };
         if constexpr (exact)
             sums(
-                heights.real, valid, [](float v) { return double(v); }, double{});
+                heights.real, finite, [](float v) { return double(v); }, double{});
         else if (reach <= 127)
             sums(heights.real, valid, metres, int32_t{});
         else
