@@ -17,38 +17,40 @@ using bil::fill::Run;
 
 constexpr float missing = std::numeric_limits<float>::quiet_NaN();
 
-// Sample i of heights as a float, NaN where missing.
+// Sample i of heights as a float, NaN where missing; an infinity is no
+// height to fill from.
 float heightAt(const bil::HeightsView &heights, size_t i)
 {
-    if (heights.real) return heights.real[i];
+    if (heights.real) return std::isfinite(heights.real[i]) ? heights.real[i] : missing;
     return heights.whole[i] == heights.noData ? missing : float(heights.whole[i]);
 }
 
-// Copies the heights as floats into z; whether any is missing.
-bool copyHeights(const bil::HeightsView &heights, float *z, int threads)
+// Copies the heights as floats into z; how many are missing.
+int64_t copyHeights(const bil::HeightsView &heights, float *z, int threads)
 {
-    std::atomic<bool> any{false};
+    std::atomic<int64_t> holes{0};
     const size_t w = size_t(heights.width);
     bil::forEachBand(
         heights.height,
         [&](int jb, int je) {
-            bool hole = false;
+            int64_t own = 0;
             for (size_t i = size_t(jb) * w; i < size_t(je) * w; ++i) {
                 z[i] = heightAt(heights, i);
-                hole |= std::isnan(z[i]);
+                own += std::isnan(z[i]);
             }
-            if (hole) any = true;
+            holes += own;
         },
         threads);
-    return any;
+    return holes;
 }
 
 // The missing cells at most reach cells from a valid one, by the exact
 // straight-line distance: each row's distances to the nearest valid cell up
 // or down its columns, then, where one is past reach, the lower envelope of
 // the parabolas they make along the row (Felzenszwalb and Huttenlocher's
-// transform).
-std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int threads)
+// transform). Tells steps of each row.
+std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int threads,
+                             bil::Steps &steps)
 {
     reach = std::max(reach, 0);
     const auto valid = [&](int x, int y) {
@@ -91,7 +93,10 @@ std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int thread
                     gaps = true;
                     far |= d > reach;
                 }
-                if (!gaps) continue;
+                if (!gaps) {
+                    steps.advance(1);
+                    continue;
+                }
                 int k = 0;
                 if (far) {
                     const auto f = [&](int x) {
@@ -112,6 +117,7 @@ std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int thread
                     }
                     k = 0;
                 }
+                steps.advance(1);
                 int start = -1;
                 for (int x = 0; x <= w; ++x) {
                     bool fill = x < w && down[size_t(x)] != 0;
@@ -218,7 +224,8 @@ void guess(Level &l)
 class Surface
 {
 public:
-    Surface(const bil::HeightsView &heights, const std::vector<Run> &cells)
+    Surface(const bil::HeightsView &heights, const std::vector<Run> &cells, bil::Steps &told)
+        : told(told)
     {
         // The window: the void and the two cells around it that its Laplacians reach.
         int x0 = cells.front().x0, x1 = cells.front().x1;
@@ -247,8 +254,8 @@ public:
         levels = bil::fill::pyramid(fine);
         guess(fine);
         for (int c = 0; c < mostCycles && bil::fill::cycle(fine, levels, tolerance) >= tolerance;
-             ++c) {
-        }
+             ++c)
+            told.advance(0); // a wide void takes long: a stop is heard between cycles
 
         bent = bil::fill::where(bil::fill::widened(fine.fill, w, h), fine.z, w, false);
         steps = std::make_unique_for_overwrite<float[]>(area);
@@ -296,8 +303,12 @@ public:
                 moved = std::max(moved, std::abs(alpha * p[k]));
             });
             if (moved < tolerance || dot(r, r) <= 1e-10 * start) break;
+            told.advance(0);
         }
     }
+
+    // The number of cells filled.
+    size_t cells() const { return count; }
 
     // Writes the void's heights into out, a grid width cells wide.
     void writeInto(float *out, int width) const
@@ -391,6 +402,7 @@ private:
         bil::fill::cycle(membrane, levels, largest * 1e-4f);
     }
 
+    bil::Steps &told;      // how far the fill has got
     int left = 0, top = 0; // the window's place in the grid
     std::unique_ptr<float[]> own, steps, laplacians;
     Level fine;                // the window's heights
@@ -405,23 +417,31 @@ private:
 namespace bil {
 
 Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
-                 int maxDistance, int threads)
+                 int maxDistance, int threads, const Progress &progress, const QString &file)
 {
     Grid out = Grid::ofReal(heights.width, heights.height);
     out.geo = geo;
-    if (!copyHeights(heights, out.real(), threads)) return out;
+    const int64_t holes = copyHeights(heights, out.real(), threads);
+    if (holes == 0) return out;
+    // A step per row looked through for cells to fill, and per missing cell.
+    Steps steps(progress, Doing::Filling, heights.height + holes);
+    steps.on(file);
     const std::vector<std::vector<Run>> all =
-        voids(cellsWithin(out.real(), heights.width, heights.height, maxDistance, threads));
+        voids(cellsWithin(out.real(), heights.width, heights.height, maxDistance, threads, steps));
+    std::atomic<int64_t> filled{0};
     shareTasks(
         int(all.size()),
         [&](const auto &next) {
             for (int t = next(); t >= 0; t = next()) {
-                Surface surface(heights, all[size_t(t)]);
+                Surface surface(heights, all[size_t(t)], steps);
                 surface.solve();
                 surface.writeInto(out.real(), out.width());
+                filled += int64_t(surface.cells());
+                steps.advance(int64_t(surface.cells()));
             }
         },
         threads);
+    steps.advance(holes - filled); // the cells too far to fill
     return out;
 }
 
