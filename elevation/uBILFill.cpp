@@ -76,6 +76,7 @@ std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int thread
             std::vector<int> apex(static_cast<size_t>(w)); // the parabolas of the envelope
             std::vector<double> from(size_t(w) + 1);       // where each starts to be lowest
             for (int y = yb; y < ye; ++y) {
+                steps.advance(1);
                 bool gaps = false, far = false;
                 for (int x = 0; x < w; ++x) {
                     int &d = down[size_t(x)];
@@ -93,10 +94,7 @@ std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int thread
                     gaps = true;
                     far |= d > reach;
                 }
-                if (!gaps) {
-                    steps.advance(1);
-                    continue;
-                }
+                if (!gaps) continue;
                 int k = 0;
                 if (far) {
                     const auto f = [&](int x) {
@@ -117,7 +115,6 @@ std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int thread
                     }
                     k = 0;
                 }
-                steps.advance(1);
                 int start = -1;
                 for (int x = 0; x <= w; ++x) {
                     bool fill = x < w && down[size_t(x)] != 0;

@@ -14,6 +14,8 @@
 
 namespace bil {
 
+class Steps;
+
 // A grid's samples as its file holds them: signed 16-bit heights with their
 // missing value, or floats with NaN for missing.
 struct HeightsView
@@ -80,8 +82,9 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
                 const std::function<void(int y, const double *means)> &row,
                 int threads = coreCount());
 
-// The means of exactMeans as floats, the region's rows one after the other.
+// The means of exactMeans as floats, the region's rows one after the other;
+// steps, where given, advances by one per row.
 std::vector<float> exactRegion(const HeightsView &heights, int radius, const CellRegion &region,
-                               int threads = coreCount());
+                               int threads = coreCount(), Steps *steps = nullptr);
 
 } // namespace bil

@@ -141,7 +141,6 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
            const Progress &progress, const QString &file)
 {
     const int columns = region.columns(), rows = region.rows();
-    const std::vector<float> source = exactRegion(heights, radius, region, threads);
 
     // The region's outer edges and centre in degrees.
     const double west = geo.left + region.x0 * geo.cellWidth;
@@ -166,9 +165,11 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
     const Kernel kernel{kind, std::max(1.0, cellX / (geo.cellWidth * perDegreeEast)),
                         std::max(1.0, cellY / (geo.cellHeight * perDegreeNorth))};
 
-    Grid out = Grid::ofReal(width, height);
-    Steps steps(progress, Doing::Reprojecting, height);
+    // A step per row smoothed and per row reprojected.
+    Steps steps(progress, Doing::Reprojecting, int64_t(rows) + height);
     steps.on(file);
+    const std::vector<float> source = exactRegion(heights, radius, region, threads, &steps);
+    Grid out = Grid::ofReal(width, height);
     forEachBand(
         height,
         [&](int jb, int je) {

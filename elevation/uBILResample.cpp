@@ -105,9 +105,10 @@ Grid resampled(const HeightsView &heights, const std::optional<BILGeoReference> 
                const Progress &progress, const QString &file)
 {
     const int columns = region.columns(), rows = region.rows();
-    Steps steps(progress, Doing::Resampling, int64_t(rows) + height);
+    // A step per row smoothed, widened and resampled down.
+    Steps steps(progress, Doing::Resampling, 2 * int64_t(rows) + height);
     steps.on(file);
-    std::vector<float> source = exactRegion(heights, radius, region, threads);
+    std::vector<float> source = exactRegion(heights, radius, region, threads, &steps);
 
     // Along the rows first, each source row to width samples; then down the
     // columns. A cubic pass gives NaN where its kernel weighs a missing

@@ -1,6 +1,7 @@
 #include "elevation/uBILBands.h"
 #include "elevation/uBILGrid.h"
 #include "elevation/uBILGridValue.h"
+#include "elevation/uBILProgress.h"
 #include "elevation/uBILRender.h"
 
 #include <algorithm>
@@ -213,7 +214,7 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
 }
 
 std::vector<float> exactRegion(const HeightsView &heights, int radius, const CellRegion &region,
-                               int threads)
+                               int threads, Steps *steps)
 {
     const int columns = region.columns();
     std::vector<float> out(size_t(columns) * size_t(region.rows()));
@@ -223,6 +224,7 @@ std::vector<float> exactRegion(const HeightsView &heights, int radius, const Cel
             std::transform(means, means + columns,
                            out.data() + size_t(y - region.y0) * size_t(columns),
                            [](double m) { return float(m); });
+            if (steps) steps->advance(1);
         },
         threads);
     return out;
