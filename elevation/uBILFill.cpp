@@ -25,23 +25,27 @@ float heightAt(const bil::HeightsView &heights, size_t i)
     return heights.whole[i] == heights.noData ? missing : float(heights.whole[i]);
 }
 
-// Copies the heights as floats into z; how many are missing.
-int64_t copyHeights(const bil::HeightsView &heights, float *z, int threads)
+// Copies the heights as floats into z, telling steps of each row; whether
+// any is missing.
+bool copyHeights(const bil::HeightsView &heights, float *z, int threads, bil::Steps &steps)
 {
-    std::atomic<int64_t> holes{0};
+    std::atomic<bool> any{false};
     const size_t w = size_t(heights.width);
     bil::forEachBand(
         heights.height,
         [&](int jb, int je) {
-            int64_t own = 0;
-            for (size_t i = size_t(jb) * w; i < size_t(je) * w; ++i) {
-                z[i] = heightAt(heights, i);
-                own += std::isnan(z[i]);
+            bool hole = false;
+            for (size_t y = size_t(jb); y < size_t(je); ++y) {
+                for (size_t i = y * w; i < (y + 1) * w; ++i) {
+                    z[i] = heightAt(heights, i);
+                    hole |= std::isnan(z[i]);
+                }
+                steps.advance(1);
             }
-            holes += own;
+            if (hole) any = true;
         },
         threads);
-    return holes;
+    return any;
 }
 
 // The missing cells at most reach cells from a valid one, by the exact
@@ -416,15 +420,24 @@ namespace bil {
 Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
                  int maxDistance, int threads, const Progress &progress, const QString &file)
 {
+    // A step per row copied and per row looked through for cells to fill;
+    // the voids count as many again, each by its share of the cells.
+    const int64_t rows = heights.height;
+    Steps steps(progress, Doing::Filling, 3 * rows);
+    steps.on(file);
     Grid out = Grid::ofReal(heights.width, heights.height);
     out.geo = geo;
-    const int64_t holes = copyHeights(heights, out.real(), threads);
-    if (holes == 0) return out;
-    // A step per row looked through for cells to fill, and per missing cell.
-    Steps steps(progress, Doing::Filling, heights.height + holes);
-    steps.on(file);
+    if (!copyHeights(heights, out.real(), threads, steps)) {
+        steps.advance(2 * rows);
+        return out;
+    }
     const std::vector<std::vector<Run>> all =
         voids(cellsWithin(out.real(), heights.width, heights.height, maxDistance, threads, steps));
+    int64_t cells = 0;
+    for (const auto &v : all)
+        for (const Run &r : v)
+            cells += r.x1 - r.x0;
+    if (cells == 0) steps.advance(rows);
     std::atomic<int64_t> filled{0};
     shareTasks(
         int(all.size()),
@@ -433,12 +446,13 @@ Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference
                 Surface surface(heights, all[size_t(t)], steps);
                 surface.solve();
                 surface.writeInto(out.real(), out.width());
-                filled += int64_t(surface.cells());
-                steps.advance(int64_t(surface.cells()));
+                // The voids' shares add up to rows exactly, in whatever order they end.
+                const int64_t before = filled.fetch_add(int64_t(surface.cells()));
+                steps.advance(rows * (before + int64_t(surface.cells())) / cells -
+                              rows * before / cells);
             }
         },
         threads);
-    steps.advance(holes - filled); // the cells too far to fill
     return out;
 }
 
