@@ -245,9 +245,13 @@ private:
             BILHeightRange range;
             try {
                 // The heights as the export will have them: voids filled.
-                const bil::Grid filled =
-                    bil::filledVoids(in->grid.view(), in->grid.geo, o.exportOptions.fillVoids);
-                range = bil::regionHeightRange(filled.view(), o.radius, in->region,
+                std::optional<bil::Grid> filled;
+                if (o.exportOptions.fillVoids > 0)
+                    filled = bil::filledVoids(in->grid.view(), in->grid.geo,
+                                              o.exportOptions.fillVoids, bil::coreCount(),
+                                              line.progress(), jobs[size_t(k)].name);
+                range = bil::regionHeightRange(filled ? filled->view() : in->grid.view(),
+                                               o.radius, in->region,
                                                o.exportOptions.heightmapBits);
             } catch (const std::exception &e) {
                 fail(k, QString::fromUtf8(e.what()));

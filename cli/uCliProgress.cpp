@@ -4,14 +4,33 @@
 
 #include <cmath>
 
+namespace {
+
+QString doingText(bil::Doing doing)
+{
+    switch (doing) {
+    case bil::Doing::Reading:
+        return QStringLiteral("Reading");
+    case bil::Doing::Writing:
+        return QStringLiteral("Writing");
+    case bil::Doing::Filling:
+        return QStringLiteral("Filling voids");
+    case bil::Doing::Resampling:
+        return QStringLiteral("Resampling");
+    case bil::Doing::Reprojecting:
+        return QStringLiteral("Reprojecting");
+    }
+    return {};
+}
+
+} // namespace
+
 bil::Progress CliProgressLine::progress()
 {
     if (!out) return {};
     return [this](bil::Doing doing, const QString &file, double done) {
         const QByteArray line = QStringLiteral("%1 %2… %3 %")
-                                    .arg(doing == bil::Doing::Reading ? QStringLiteral("Reading")
-                                                                      : QStringLiteral("Writing"),
-                                         file.sliced(bil::fileNameStart(file)),
+                                    .arg(doingText(doing), file.sliced(bil::fileNameStart(file)),
                                          QString::number(int(std::floor(done * 100))))
                                     .toUtf8();
         // Drawn only when it changes: a band takes far less than a per cent.

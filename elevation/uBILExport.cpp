@@ -688,7 +688,8 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
     std::optional<Grid> settled;
     if (report.missing > 0 && (options.fillVoids > 0 || options.noMissing)) {
         whileDoing(exporting(fileName), [&] {
-            settled = filledVoids(heights, geo, options.fillVoids, threads);
+            settled = filledVoids(heights, geo, options.fillVoids, threads, options.progress,
+                                  fileName);
         });
         const int64_t left = missingCells(settled->view(), plan.region, threads);
         report.filled = report.missing - left;
@@ -702,9 +703,10 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
         Grid grid;
         whileDoing(exporting(fileName), [&] {
             grid = reproject ? toUtm(source, *geo, radius, plan.region, plan.width, plan.height,
-                                     options.resampling, threads)
+                                     options.resampling, threads, options.progress, fileName)
                              : resampled(source, geo, radius, plan.region, plan.width,
-                                         plan.height, options.resampling, threads);
+                                         plan.height, options.resampling, threads,
+                                         options.progress, fileName);
         });
         const Region all{0, 0, grid.width(), grid.height()};
         if (options.noMissing)

@@ -17,15 +17,17 @@ using bil::fill::Run;
 
 constexpr float missing = std::numeric_limits<float>::quiet_NaN();
 
-// Sample i of heights as a float, NaN where missing.
+// Sample i of heights as a float, NaN where missing; an infinity is no
+// height to fill from.
 float heightAt(const bil::HeightsView &heights, size_t i)
 {
-    if (heights.real) return heights.real[i];
+    if (heights.real) return std::isfinite(heights.real[i]) ? heights.real[i] : missing;
     return heights.whole[i] == heights.noData ? missing : float(heights.whole[i]);
 }
 
-// Copies the heights as floats into z; whether any is missing.
-bool copyHeights(const bil::HeightsView &heights, float *z, int threads)
+// Copies the heights as floats into z, telling steps of each row; whether
+// any is missing.
+bool copyHeights(const bil::HeightsView &heights, float *z, int threads, bil::Steps &steps)
 {
     std::atomic<bool> any{false};
     const size_t w = size_t(heights.width);
@@ -33,9 +35,12 @@ bool copyHeights(const bil::HeightsView &heights, float *z, int threads)
         heights.height,
         [&](int jb, int je) {
             bool hole = false;
-            for (size_t i = size_t(jb) * w; i < size_t(je) * w; ++i) {
-                z[i] = heightAt(heights, i);
-                hole |= std::isnan(z[i]);
+            for (size_t y = size_t(jb); y < size_t(je); ++y) {
+                for (size_t i = y * w; i < (y + 1) * w; ++i) {
+                    z[i] = heightAt(heights, i);
+                    hole |= std::isnan(z[i]);
+                }
+                steps.advance(1);
             }
             if (hole) any = true;
         },
@@ -47,8 +52,9 @@ bool copyHeights(const bil::HeightsView &heights, float *z, int threads)
 // straight-line distance: each row's distances to the nearest valid cell up
 // or down its columns, then, where one is past reach, the lower envelope of
 // the parabolas they make along the row (Felzenszwalb and Huttenlocher's
-// transform).
-std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int threads)
+// transform). Tells steps of each row.
+std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int threads,
+                             bil::Steps &steps)
 {
     reach = std::max(reach, 0);
     const auto valid = [&](int x, int y) {
@@ -74,6 +80,7 @@ std::vector<Run> cellsWithin(const float *z, int w, int h, int reach, int thread
             std::vector<int> apex(static_cast<size_t>(w)); // the parabolas of the envelope
             std::vector<double> from(size_t(w) + 1);       // where each starts to be lowest
             for (int y = yb; y < ye; ++y) {
+                steps.advance(1);
                 bool gaps = false, far = false;
                 for (int x = 0; x < w; ++x) {
                     int &d = down[size_t(x)];
@@ -218,7 +225,8 @@ void guess(Level &l)
 class Surface
 {
 public:
-    Surface(const bil::HeightsView &heights, const std::vector<Run> &cells)
+    Surface(const bil::HeightsView &heights, const std::vector<Run> &cells, bil::Steps &told)
+        : told(told)
     {
         // The window: the void and the two cells around it that its Laplacians reach.
         int x0 = cells.front().x0, x1 = cells.front().x1;
@@ -247,8 +255,8 @@ public:
         levels = bil::fill::pyramid(fine);
         guess(fine);
         for (int c = 0; c < mostCycles && bil::fill::cycle(fine, levels, tolerance) >= tolerance;
-             ++c) {
-        }
+             ++c)
+            told.advance(0); // a wide void takes long: a stop is heard between cycles
 
         bent = bil::fill::where(bil::fill::widened(fine.fill, w, h), fine.z, w, false);
         steps = std::make_unique_for_overwrite<float[]>(area);
@@ -296,8 +304,12 @@ public:
                 moved = std::max(moved, std::abs(alpha * p[k]));
             });
             if (moved < tolerance || dot(r, r) <= 1e-10 * start) break;
+            told.advance(0);
         }
     }
+
+    // The number of cells filled.
+    size_t cells() const { return count; }
 
     // Writes the void's heights into out, a grid width cells wide.
     void writeInto(float *out, int width) const
@@ -391,6 +403,7 @@ private:
         bil::fill::cycle(membrane, levels, largest * 1e-4f);
     }
 
+    bil::Steps &told;      // how far the fill has got
     int left = 0, top = 0; // the window's place in the grid
     std::unique_ptr<float[]> own, steps, laplacians;
     Level fine;                // the window's heights
@@ -405,20 +418,38 @@ private:
 namespace bil {
 
 Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
-                 int maxDistance, int threads)
+                 int maxDistance, int threads, const Progress &progress, const QString &file)
 {
+    // A step per row copied and per row looked through for cells to fill;
+    // the voids count as many again, each by its share of the cells.
+    const int64_t rows = heights.height;
+    Steps steps(progress, Doing::Filling, 3 * rows);
+    steps.on(file);
     Grid out = Grid::ofReal(heights.width, heights.height);
     out.geo = geo;
-    if (!copyHeights(heights, out.real(), threads)) return out;
+    if (!copyHeights(heights, out.real(), threads, steps)) {
+        steps.advance(2 * rows);
+        return out;
+    }
     const std::vector<std::vector<Run>> all =
-        voids(cellsWithin(out.real(), heights.width, heights.height, maxDistance, threads));
+        voids(cellsWithin(out.real(), heights.width, heights.height, maxDistance, threads, steps));
+    int64_t cells = 0;
+    for (const auto &v : all)
+        for (const Run &r : v)
+            cells += r.x1 - r.x0;
+    if (cells == 0) steps.advance(rows);
+    std::atomic<int64_t> filled{0};
     shareTasks(
         int(all.size()),
         [&](const auto &next) {
             for (int t = next(); t >= 0; t = next()) {
-                Surface surface(heights, all[size_t(t)]);
+                Surface surface(heights, all[size_t(t)], steps);
                 surface.solve();
                 surface.writeInto(out.real(), out.width());
+                // The voids' shares add up to rows exactly, in whatever order they end.
+                const int64_t before = filled.fetch_add(int64_t(surface.cells()));
+                steps.advance(rows * (before + int64_t(surface.cells())) / cells -
+                              rows * before / cells);
             }
         },
         threads);

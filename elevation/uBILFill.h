@@ -4,6 +4,7 @@
 // ones around them.
 
 #include "elevation/uBILGridValue.h"
+#include "elevation/uBILProgress.h"
 
 namespace bil {
 
@@ -16,9 +17,12 @@ constexpr int defaultFillDistance = 100;
 // (NaN). Each void is filled with the smoothest surface that meets the
 // terrain around it, in height and in slope: a thin plate under a little
 // tension. The grid's edges and the cells left missing hold it no more
-// than an open edge would; a maxDistance of 0 fills none, a copy as floats.
-// The voids spread over up to threads threads.
+// than an open edge would; an infinite sample counts as missing, and a
+// maxDistance of 0 fills none, a copy as floats. The voids spread over up to
+// threads threads; progress hears how far the work has got with file, as
+// Filling.
 Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
-                 int maxDistance, int threads = coreCount());
+                 int maxDistance, int threads = coreCount(), const Progress &progress = {},
+                 const QString &file = {});
 
 } // namespace bil

@@ -14,6 +14,8 @@
 
 namespace bil {
 
+class Steps;
+
 // A grid's samples as its file holds them: signed 16-bit heights with their
 // missing value, or floats with NaN for missing.
 struct HeightsView
@@ -74,14 +76,15 @@ void smoothWhole(const HeightsView &heights, int radius, const CellRegion &regio
 
 // Calls row(y, means) for every row y of the region, from several threads at
 // once: means[i] is the mean of the valid samples within radius cells of
-// cell (x0 + i, y), as a double, or NaN where there is none. The whole-metre
-// smoothing rounds exactly these means.
+// cell (x0 + i, y), as a double, or NaN where there is none (an infinity is
+// not valid here). The whole-metre smoothing rounds exactly these means.
 void exactMeans(const HeightsView &heights, int radius, const CellRegion &region,
                 const std::function<void(int y, const double *means)> &row,
                 int threads = coreCount());
 
-// The means of exactMeans as floats, the region's rows one after the other.
+// The means of exactMeans as floats, the region's rows one after the other;
+// steps, where given, advances by one per row.
 std::vector<float> exactRegion(const HeightsView &heights, int radius, const CellRegion &region,
-                               int threads = coreCount());
+                               int threads = coreCount(), Steps *steps = nullptr);
 
 } // namespace bil

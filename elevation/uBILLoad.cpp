@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -251,27 +252,47 @@ int16_t wholeMetres(const bil::HeightsView &heights, int64_t i)
     return heights.real ? bil::heightFrom(double(heights.real[i])) : heights.whole[i];
 }
 
+// The read's progress held at its end, for the work after its last band
+// (the preview, publishing), which still hears a stop.
+bil::Progress atTheEnd(const bil::Progress &progress)
+{
+    if (!progress) return {};
+    return [progress](bil::Doing doing, const QString &file, double) {
+        return progress(doing, file, 1.0);
+    };
+}
+
 // Makes grid the one the globals hold: its samples in BILRaw in host order
-// (floats to whole metres), their working values in BILData, rendering each
-// row into the preview while it is still in the cache.
-void publish(bil::Grid &grid, QImage &preview)
+// (floats to whole metres), their working values in BILData. The preview is
+// rendered first, from the grid alone, so that a stop asked for meanwhile
+// finds the globals still holding the previous grid.
+void publish(bil::Grid &grid, QImage &preview, const bil::Progress &progress)
 {
     QImage image(grid.width(), grid.height(), QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();
-    describe(grid);
     const bil::HeightsView &heights = grid.view();
-    const int32_t width = BILWidth, noData = BILNoData;
+    const int32_t width = grid.width(), noData = heights.noData;
     const bil::ColorLut lut = bil::colorLut(TextureColor);
     auto *pixels = reinterpret_cast<TAlphaColor *>(image.bits());
     const qsizetype pitch = image.bytesPerLine() / 4;
-    bil::forEachBand(BILHeight, [&](int yb, int ye) {
+    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, grid.height());
+    steps.on(grid.name);
+    bil::forEachBand(grid.height(), [&](int yb, int ye) {
+        std::vector<int16_t> working(static_cast<size_t>(width));
         for (int y = yb; y < ye; ++y) {
-            for (int64_t i = int64_t(y) * width, end = i + width; i < end; ++i) {
-                const int16_t v = wholeMetres(heights, i);
-                BILRaw[i] = v;
-                BILData[i] = bil::workingSample(v, noData);
-            }
-            bil::renderRow(lut, BILData + int64_t(y) * width, width, pixels + pitch * y);
+            const int64_t row = int64_t(y) * width;
+            for (int i = 0; i < width; ++i)
+                working[size_t(i)] = bil::workingSample(wholeMetres(heights, row + i), noData);
+            bil::renderRow(lut, working.data(), width, pixels + pitch * y);
+            steps.advance(1);
+        }
+    });
+    describe(grid);
+    bil::forEachBand(BILHeight, [&](int yb, int ye) {
+        for (int64_t i = int64_t(yb) * width, end = int64_t(ye) * width; i < end; ++i) {
+            const int16_t v = wholeMetres(heights, i);
+            BILRaw[i] = v;
+            BILData[i] = bil::workingSample(v, noData);
         }
     });
     bil::heldGrid = heights.real ? std::move(grid) : bil::Grid();
@@ -290,14 +311,17 @@ int previewStep(int64_t width, int64_t height)
 }
 
 // Holds grid, beyond the globals' capacity, as the grid shown: its preview
-// shows the cell in the middle of every step x step block.
-void hold(bil::Grid &grid, QImage &preview, int step)
+// shows the cell in the middle of every step x step block. The globals
+// change only once the preview is done, so a stop keeps the previous grid.
+void hold(bil::Grid &grid, QImage &preview, int step, const bil::Progress &progress)
 {
     const int32_t width = grid.width(), height = grid.height();
     QImage image((width + step - 1) / step, (height + step - 1) / step, QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();
     const bil::HeightsView &heights = grid.view();
     const bil::ColorLut lut = bil::colorLut(TextureColor);
+    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, image.height());
+    steps.on(grid.name);
     bil::forEachBand(image.height(), [&](int jb, int je) {
         for (int j = jb; j < je; ++j) {
             const int64_t row = int64_t(std::min(j * step + step / 2, height - 1)) * width;
@@ -307,6 +331,7 @@ void hold(bil::Grid &grid, QImage &preview, int step)
                     wholeMetres(heights, row + std::min(i * step + step / 2, width - 1));
                 out[i] = lut[size_t(bil::workingSample(v, heights.noData) + BILHeightOffset)];
             }
+            steps.advance(1);
         }
     });
     describe(grid);
@@ -333,9 +358,9 @@ BILPreviewScale openInto(const QStringList &paths, QImage &preview,
             if (!grid) return;
             scale = {grid->width(), grid->height(), previewStep(grid->width(), grid->height())};
             if (scale.step == 1)
-                publish(*grid, preview);
+                publish(*grid, preview, callbacks.progress);
             else
-                hold(*grid, preview, scale.step);
+                hold(*grid, preview, scale.step, callbacks.progress);
         });
     } catch (...) {
         BILFileName = nameBefore;
@@ -391,14 +416,14 @@ BILPreviewScale OpenBILMosaic(const QStringList &paths, QImage &preview)
 void LoadBILFile(const QString &path, QImage &preview)
 {
     if (std::optional<bil::Grid> grid = bil::loadGrid(path, globalCallbacks(BILCapacity)))
-        publish(*grid, preview);
+        publish(*grid, preview, {});
 }
 
 void ReadBILData(const QString &path, QImage &preview)
 {
     if (std::optional<bil::Grid> grid = readGrid(
             path, rawSource(path, currentLayout(), std::nullopt), globalCallbacks(BILCapacity)))
-        publish(*grid, preview);
+        publish(*grid, preview, {});
 }
 
 QString BILCaption()

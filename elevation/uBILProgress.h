@@ -13,7 +13,10 @@ namespace bil {
 enum class Doing
 {
     Reading,
-    Writing
+    Writing,
+    Filling,
+    Resampling,
+    Reprojecting
 };
 
 // Hears, band by band, what the work is doing to which file and the share of

@@ -56,42 +56,58 @@ struct Kernel
 {
     BILResampling kind;
     double widthX = 1, widthY = 1; // at least 1
-
-    double operator()(double d) const
-    {
-        return kind == BILResampling::Cubic ? bil::keysCubic(d) : bil::triangle(d);
-    }
 };
 
-// The value at (u, v) of columns x rows samples, in sample units with sample
-// centres on whole numbers: the kernel's weighted mean of the valid samples
-// around it, missing when none is or the place lies outside the samples.
-float interpolated(const std::vector<float> &samples, int columns, int rows, double u, double v,
-                   const Kernel &kernel)
+// The weighted mean by weight of the valid ones of columns x rows samples
+// within reach samples of (u, v), in sample units with sample centres on
+// whole numbers, the reach widened as kernel says; missing when none is, or
+// when one it weighs is missing and whole says that all must be there.
+float weightedMean(const std::vector<float> &samples, int columns, int rows, double u, double v,
+                   const Kernel &kernel, double reach, double (*weight)(double), bool whole)
 {
-    const BILResampling kind = kernel.kind;
-    if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
-    if (kind == BILResampling::Nearest)
-        // The sample whose cell holds the place; lround would take -0.5 to -1.
-        return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
-    const double reach = kind == BILResampling::Cubic ? 2 : 1;
     const double reachX = reach * kernel.widthX, reachY = reach * kernel.widthY;
-    double sum = 0, weight = 0;
+    double sum = 0, total = 0;
     for (int y = std::max(0, int(std::floor(v - reachY)) + 1),
              yEnd = std::min(rows - 1, int(std::ceil(v + reachY)) - 1);
          y <= yEnd; ++y) {
-        const double wy = kernel((v - y) / kernel.widthY);
+        const double wy = weight((v - y) / kernel.widthY);
         for (int x = std::max(0, int(std::floor(u - reachX)) + 1),
                  xEnd = std::min(columns - 1, int(std::ceil(u + reachX)) - 1);
              x <= xEnd; ++x) {
             const float s = samples[size_t(y) * size_t(columns) + size_t(x)];
-            if (std::isnan(s)) continue;
-            const double w = wy * kernel((u - x) / kernel.widthX);
+            const double w = wy * weight((u - x) / kernel.widthX);
+            if (std::isnan(s)) {
+                if (whole && w != 0) return missing;
+                continue;
+            }
             sum += w * double(s);
-            weight += w;
+            total += w;
         }
     }
-    return weight > 0 ? float(sum / weight) : missing;
+    return total > 0 ? bil::heightOf(sum / total) : missing;
+}
+
+// The value at (u, v) of columns x rows samples, in sample units with sample
+// centres on whole numbers, as kernel says; missing where the place lies
+// outside the samples. A cubic whose support holds a missing sample gives way
+// to the tent (see uBILKernels.h).
+float interpolated(const std::vector<float> &samples, int columns, int rows, double u, double v,
+                   const Kernel &kernel)
+{
+    if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
+    switch (kernel.kind) {
+    case BILResampling::Nearest:
+        // The sample whose cell holds the place; lround would take -0.5 to -1.
+        return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
+    case BILResampling::Bilinear:
+        return weightedMean(samples, columns, rows, u, v, kernel, 1, bil::triangle, false);
+    case BILResampling::Cubic:
+        break;
+    }
+    const float cubic = weightedMean(samples, columns, rows, u, v, kernel, 2, bil::keysCubic, true);
+    return std::isnan(cubic)
+               ? weightedMean(samples, columns, rows, u, v, kernel, 2, bil::tent, false)
+               : cubic;
 }
 
 // Between longitude and latitude and the projected coordinates of geo.
@@ -168,26 +184,29 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
 }
 
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, int width, int height, BILResampling kind, int threads)
+           const CellRegion &region, int width, int height, BILResampling kind, int threads,
+           const Progress &progress, const QString &file)
 {
     const UtmLayout layout = utmLayout(geo, region, width, height);
-    // A square in metres is turned against the meridians away from the zone's
-    // middle, so its corners reach past the region: they read the grid beyond
-    // it where there is one, with room for the kernel.
-    const int marginX = 4 + region.columns() / 16, marginY = 4 + region.rows() / 16;
-    const CellRegion read{std::max(0, region.x0 - marginX), std::max(0, region.y0 - marginY),
-                          std::min(heights.width, region.x1 + marginX),
-                          std::min(heights.height, region.y1 + marginY)};
-    const int columns = read.columns(), rows = read.rows();
-    const std::vector<float> source = exactRegion(heights, radius, read, threads);
-
-    const double west = geo.left + read.x0 * geo.cellWidth;
-    const double north = geo.top - read.y0 * geo.cellHeight;
     const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
     const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
     const Kernel kernel{kind, std::max(1.0, layout.cell / (geo.cellWidth * perDegreeEast)),
                         std::max(1.0, layout.cell / (geo.cellHeight * perDegreeNorth))};
+    // Samples near the region's edges read the grid beyond them, where there
+    // is one, as far as the kernel reaches.
+    const int marginX = 2 + int(std::ceil(2 * kernel.widthX)),
+              marginY = 2 + int(std::ceil(2 * kernel.widthY));
+    const CellRegion read{std::max(0, region.x0 - marginX), std::max(0, region.y0 - marginY),
+                          std::min(heights.width, region.x1 + marginX),
+                          std::min(heights.height, region.y1 + marginY)};
+    const int columns = read.columns(), rows = read.rows();
+    const double west = geo.left + read.x0 * geo.cellWidth;
+    const double north = geo.top - read.y0 * geo.cellHeight;
 
+    // A step per row smoothed and per row reprojected.
+    Steps steps(progress, Doing::Reprojecting, int64_t(rows) + layout.height);
+    steps.on(file);
+    const std::vector<float> source = exactRegion(heights, radius, read, threads, &steps);
     width = layout.width;
     Grid out = Grid::ofReal(layout.width, layout.height);
     forEachBand(
@@ -208,6 +227,7 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
                     const double v = (north - y[size_t(i)]) / geo.cellHeight - 0.5;
                     row[i] = interpolated(source, columns, rows, u, v, kernel);
                 }
+                steps.advance(1);
             }
         },
         threads);

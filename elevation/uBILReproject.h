@@ -4,6 +4,7 @@
 // so that its cells are square on the ground.
 
 #include "elevation/uBILGridValue.h"
+#include "elevation/uBILProgress.h"
 
 #include <QPointF>
 
@@ -58,12 +59,16 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
 // The heights of region of a geographic grid placed by geo, smoothed at
 // radius and unrounded, reprojected to utmLayout(geo, region, width,
 // height). Each sample is interpolated at its centre's place in the grid as
-// kind says (nearest, bilinear or Keys' cubic), missing samples left out;
-// near the region's edges it reads the grid beyond them, and one that falls
-// outside the grid is missing. Throws BILError when PROJ cannot make the
+// kind says (nearest, bilinear or Keys' cubic), bilinear leaving missing
+// samples out; a cubic whose support holds a missing sample gives way to a
+// tent over the valid samples of that support (uBILKernels.h), so that no
+// height goes beyond those it is made from. Near the region's edges it reads
+// the grid beyond them; a sample with no valid sample in its support is
+// missing. Spreads over up to threads threads and tells progress how far it
+// has got with file, as Reprojecting. Throws BILError when PROJ cannot make the
 // transformation.
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
            const CellRegion &region, int width, int height, BILResampling kind,
-           int threads = coreCount());
+           int threads = coreCount(), const Progress &progress = {}, const QString &file = {});
 
 } // namespace bil

@@ -1,6 +1,7 @@
 #include "elevation/uBILBands.h"
 #include "elevation/uBILGrid.h"
 #include "elevation/uBILGridValue.h"
+#include "elevation/uBILProgress.h"
 #include "elevation/uBILRender.h"
 
 #include <algorithm>
@@ -72,9 +73,12 @@ void withSamples(const bil::HeightsView &heights, int reach, Sums sums)
     if (heights.real) {
         const auto valid = [](float v) { return !std::isnan(v); };
         const auto metres = [](float v) { return bil::heightFrom(v); };
+        // An infinity is missing here: in a running sum it would make every
+        // later window of its column NaN.
+        const auto finite = [](float v) { return std::isfinite(v); };
         if constexpr (exact)
             sums(
-                heights.real, valid, [](float v) { return double(v); }, double{});
+                heights.real, finite, [](float v) { return double(v); }, double{});
         else if (reach <= 127)
             sums(heights.real, valid, metres, int32_t{});
         else
@@ -210,7 +214,7 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
 }
 
 std::vector<float> exactRegion(const HeightsView &heights, int radius, const CellRegion &region,
-                               int threads)
+                               int threads, Steps *steps)
 {
     const int columns = region.columns();
     std::vector<float> out(size_t(columns) * size_t(region.rows()));
@@ -220,6 +224,7 @@ std::vector<float> exactRegion(const HeightsView &heights, int radius, const Cel
             std::transform(means, means + columns,
                            out.data() + size_t(y - region.y0) * size_t(columns),
                            [](double m) { return float(m); });
+            if (steps) steps->advance(1);
         },
         threads);
     return out;

@@ -58,7 +58,8 @@ struct Texts
     QString noTable, lookedForTwo, lookedForOne;
     QString replace; // %1, %2: the two file names
     QString replaceButton, cancelButton;
-    QString reading, writing; // %1: the file's name, %2: the per cent done
+    // %1: the file's name, %2: the per cent done
+    QString reading, writing, filling, resampling, reprojecting;
 };
 
 const Texts &texts()
@@ -89,7 +90,10 @@ const Texts &texts()
         QStringLiteral("Replace"),
         QStringLiteral("Cancel"),
         QStringLiteral("Reading %1… %2 %"),
-        QStringLiteral("Writing %1… %2 %")};
+        QStringLiteral("Writing %1… %2 %"),
+        QStringLiteral("Filling voids in %1… %2 %"),
+        QStringLiteral("Resampling %1… %2 %"),
+        QStringLiteral("Reprojecting %1… %2 %")};
     static const Texts japanese{
         QStringLiteral("高度平滑化"),
         QStringLiteral(
@@ -118,8 +122,29 @@ const Texts &texts()
         QStringLiteral("置き換える"),
         QStringLiteral("キャンセル"),
         QStringLiteral("%1 を読み込み中… %2 %"),
-        QStringLiteral("%1 を書き込み中… %2 %")};
+        QStringLiteral("%1 を書き込み中… %2 %"),
+        QStringLiteral("%1 の欠損を補間中… %2 %"),
+        QStringLiteral("%1 をリサンプリング中… %2 %"),
+        QStringLiteral("%1 を再投影中… %2 %")};
     return IsJapanese() ? japanese : english;
+}
+
+// The progress panel's text for what the work is doing.
+const QString &doingText(const Texts &t, bil::Doing doing)
+{
+    switch (doing) {
+    case bil::Doing::Reading:
+        return t.reading;
+    case bil::Doing::Writing:
+        return t.writing;
+    case bil::Doing::Filling:
+        return t.filling;
+    case bil::Doing::Resampling:
+        return t.resampling;
+    case bil::Doing::Reprojecting:
+        return t.reprojecting;
+    }
+    return t.reading;
 }
 
 // Three significant digits, never in exponent form: 5.97, 0.0232, 392.
@@ -341,10 +366,9 @@ void TFrmMain::FormCreate()
     connect(progress, &TFMXProgress::cancelled, work, &TBackgroundWork::cancel);
     connect(work, &TBackgroundWork::progressed, this,
             [this](bil::Doing doing, const QString &file, double done) {
-                const Texts &t = texts();
-                progress->showProgress((doing == bil::Doing::Reading ? t.reading : t.writing)
-                                           .arg(QFileInfo(file).fileName())
-                                           .arg(int(std::floor(done * 100))),
+                progress->showProgress(doingText(texts(), doing)
+                                           .arg(QFileInfo(file).fileName(),
+                                                QString::number(int(std::floor(done * 100)))),
                                        done);
             });
     connect(work, &TBackgroundWork::ended, progress, &QWidget::hide);

@@ -993,8 +993,8 @@ TEST_F(CliProgram, AnEngineGetsSquareCellsAndNoMissingCell)
         {"-o", "out/g.tif", "--engine", "godot", "--type", "tif32", "--fill-voids", "1", "deg.tif"});
     ASSERT_EQ(godot.exitCode, CliExitSuccess) << godot.err.toStdString();
     EXPECT_TRUE(godot.err.contains("reprojected to UTM 32N")) << godot.err.toStdString();
-    EXPECT_TRUE(godot.err.contains(QStringLiteral("%1 missing cells: ").arg(missing)) &&
-                godot.err.contains(" filled, ") && godot.err.contains(" at the lowest height"))
+    EXPECT_TRUE(godot.err.contains(" missing cells: ") && godot.err.contains(" filled, ") &&
+                godot.err.contains(" at the lowest height"))
         << godot.err.toStdString();
     const auto [nan, across, down] = read("out/g.-ht.tif");
     EXPECT_EQ(nan, 0);

@@ -1,17 +1,24 @@
-// Reading and writing tell how far they have got, band by band, and a stop
-// asked for ends them with nothing changed.
+// Reading, writing, resampling, reprojecting and filling tell how far they
+// have got, band by band, and a stop asked for ends them with nothing changed.
 
 #include "elevation/uBILExport.h"
+#include "elevation/uBILFill.h"
 #include "elevation/uBILLoad.h"
 #include "elevation/uBILProgress.h"
+#include "elevation/uBILReproject.h"
+#include "elevation/uBILResample.h"
 
 #include "tests/fileBytes.h"
 #include "tests/gdalTools.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -170,6 +177,92 @@ TEST_F(ProgressTest, WritingTellsEachImageAndAStopChangesNoFile)
             EXPECT_EQ(folderFiles(out), before) << c.name << " stopped at " << stopAt;
         }
     }
+}
+
+TEST_F(ProgressTest, ResamplingReprojectingAndFillingTellHowFarAndStopWhenAsked)
+{
+    // The grid's place with relief and voids, so that filling has work.
+    QByteArray text = "ncols 300\nnrows 2000\nxllcorner 11\nyllcorner 56\ncellsize 0.001\n"
+                      "NODATA_value -9999\n";
+    for (int y = 0; y < 2000; ++y)
+        for (int x = 0; x < 300; ++x)
+            text += ((x - 150) * (x - 150) + (y - 700) * (y - 700) < 400 || (y % 250 == 3 && x < 40)
+                         ? QByteArray("-9999")
+                         : QByteArray::number(
+                               int(300 + 150 * std::sin(x * 0.05) * std::cos(y * 0.013)))) +
+                    (x < 299 ? " " : "\n");
+    QFile f(path("holed.asc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    runTool(
+        {"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-ot", "Int16", "holed.asc", "holed.tif"},
+        dir.path());
+    const std::optional<bil::Grid> grid = bil::loadGrid(path("holed.tif"), {});
+    ASSERT_TRUE(grid && grid->geo);
+    const bil::HeightsView &heights = grid->view();
+    const bil::CellRegion all{0, 0, 300, 2000};
+    const QString file = path("out.png");
+    const int threads = bil::coreCount();
+    const struct
+    {
+        const char *what;
+        bil::Doing doing;
+        std::function<void(const bil::Progress &)> work;
+    } cases[] = {
+        {"resampling", bil::Doing::Resampling,
+         [&](const bil::Progress &p) {
+             bil::resampled(heights, grid->geo, 0, all, 150, 1000, BILResampling::Cubic, threads, p,
+                            file);
+         }},
+        {"reprojecting", bil::Doing::Reprojecting,
+         [&](const bil::Progress &p) {
+             bil::toUtm(heights, *grid->geo, 0, all, 0, 0, BILResampling::Cubic, threads, p, file);
+         }},
+        {"filling", bil::Doing::Filling,
+         [&](const bil::Progress &p) {
+             bil::filledVoids(heights, grid->geo, bil::defaultFillDistance, threads, p, file);
+         }},
+    };
+    for (const auto &c : cases) {
+        std::vector<Report> reports;
+        c.work(recording(reports));
+        expectRising(reports, c.what);
+        for (const Report &r : reports) {
+            EXPECT_EQ(r.doing, c.doing) << c.what;
+            EXPECT_EQ(r.file, file) << c.what;
+        }
+        reports.clear();
+        EXPECT_THROW(c.work(recording(reports, 0)), bil::Cancelled) << c.what;
+        EXPECT_EQ(reports.size(), 1u) << c.what; // the other threads stop too, unheard
+    }
+}
+
+// The preview and the publishing after the last band still hear a stop, and
+// the grid held before stays held.
+TEST_F(ProgressTest, AnOpenStoppedAfterItsLastBandKeepsTheGridHeld)
+{
+    runTool({"gdal_create", "-q", "-of", "GTiff", "-ot", "Int16", "-outsize", "20", "10", "-burn",
+             "7", "small.tif"},
+            dir.path());
+    QImage preview;
+    OpenAnyBILFile(path("small.tif"), preview);
+    ASSERT_EQ(BILWidth, 20);
+
+    std::vector<Report> reports;
+    bil::LoadCallbacks callbacks;
+    callbacks.progress = recording(reports);
+    ASSERT_TRUE(bil::loadGrid(path("grid.bil"), callbacks));
+    const int lastBand = int(reports.size()) - 1;
+    reports.clear();
+    callbacks.progress = recording(reports, lastBand + 1);
+    EXPECT_THROW(bil::openIntoGlobals({path("grid.bil")}, preview, callbacks), bil::Cancelled);
+    EXPECT_EQ(int(reports.size()), lastBand + 2);
+    EXPECT_EQ(BILWidth, 20);
+    EXPECT_EQ(BILHeight, 10);
+    EXPECT_EQ(BILFileName, path("small.tif"));
+    EXPECT_EQ(BILRaw[199], 7);
+    EXPECT_EQ(BILData[199], 7);
 }
 
 } // namespace

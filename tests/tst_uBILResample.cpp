@@ -25,9 +25,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    // name.tif, a float GeoTIFF that GDAL writes from an ASCII grid of rough
-    // terrain with decimals, missing where hole says so.
-    void writeTerrain(const QString &name, int w, int h, const std::function<bool(int, int)> &hole)
+    // name.tif, a GeoTIFF of type (float unless told) that GDAL writes from
+    // an ASCII grid of rough terrain with decimals, missing where hole says so.
+    void writeTerrain(const QString &name, int w, int h, const std::function<bool(int, int)> &hole,
+                      const QString &type = QStringLiteral("Float32"))
     {
         QByteArray text = QStringLiteral("ncols %1\nnrows %2\nxllcorner 500000\nyllcorner "
                                          "6000000\ncellsize 30\nNODATA_value -9999\n")
@@ -46,8 +47,73 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
         f.close();
-        runTool({"gdal_translate", "-q", "-ot", "Float32", name + ".asc", name + ".tif"},
+        runTool({"gdal_translate", "-q", "-ot", type, name + ".asc", name + ".tif"}, dir.path());
+    }
+
+    // geo.tif, a grid of w x h cells of dx by 0.001 degrees north of 57.1,
+    // written by GDAL as type from rough terrain, missing where hole says so.
+    void writeGeoTerrain(int w, int h, double dx, const std::function<bool(int, int)> &hole,
+                         const QString &type)
+    {
+        QByteArray text =
+            QStringLiteral("ncols %1\nnrows %2\nxllcorner 11.3\nyllcorner 57.1\n"
+                           "dx %3\ndy 0.001\nNODATA_value -9999\n")
+                .arg(QString::number(w), QString::number(h), QString::number(dx, 'g', 17))
+                .toLatin1();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                text +=
+                    (hole(x, y)
+                         ? QByteArray("-9999")
+                         : QByteArray::number(500 + 200 * std::sin(x * 0.11) * std::cos(y * 0.13) +
+                                                  double((x * 7919 + y * 104729) % 97) / 7,
+                                              'f', 3)) +
+                    (x + 1 < w ? " " : "\n");
+        QFile f(path("geo.asc"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-ot", type, "geo.asc", "geo.tif"},
                 dir.path());
+    }
+
+    // gdalwarp's heights of geo.tif, the grid source, at the cells of ours, a
+    // grid in UTM. -et 0: every place transformed exactly, as ours are; the
+    // kernel widened as ours is, by the ratio of the cells at the source's
+    // centre (GDAL would take it from each chunk's windows).
+    bil::Grid warped(const bil::Grid &ours, const bil::Grid &source, const char *gdalName)
+    {
+        const BILGeoReference &g = *ours.geo, &s = *source.geo;
+        const auto num = [](double v) { return QString::number(v, 'f', 6); };
+        const auto [north, east] =
+            bil::metresPerDegree(s.top - s.cellHeight * source.height() / 2);
+        runTool({"gdalwarp",
+                 "-q",
+                 "-overwrite",
+                 "-et",
+                 "0",
+                 "-ot",
+                 "Float32",
+                 "-t_srs",
+                 QStringLiteral("EPSG:%1").arg(g.epsg),
+                 "-r",
+                 gdalName,
+                 "-wo",
+                 "XSCALE=" + num(std::min(1.0, s.cellWidth * east / g.cellWidth)),
+                 "-wo",
+                 "YSCALE=" + num(std::min(1.0, s.cellHeight * north / g.cellHeight)),
+                 "-te",
+                 num(g.left),
+                 num(g.top - g.cellHeight * ours.height()),
+                 num(g.left + g.cellWidth * ours.width()),
+                 num(g.top),
+                 "-ts",
+                 QString::number(ours.width()),
+                 QString::number(ours.height()),
+                 "geo.tif",
+                 "warped.tif"},
+                dir.path());
+        return load("warped.tif");
     }
 
     bil::Grid load(const QString &name)
@@ -62,8 +128,7 @@ protected:
 
 // Shrinking widens the kernel; enlarging does not; missing samples take no
 // part, and where none is near the result is missing, as in GDAL's output.
-// GDAL's cubic shrinking also leaves out some samples beside a hole, more
-// than its documented rule says, so that case is held on whole terrain.
+// Cubic beside holes is held to its own rule in the test after this one.
 TEST_F(ResampleTest, HeightsAreGdalsOutsizeResampling)
 {
     writeTerrain("holes", 61, 47, [](int x, int y) {
@@ -77,7 +142,6 @@ TEST_F(ResampleTest, HeightsAreGdalsOutsizeResampling)
         int width, height;
         const char *terrain;
     } cases[] = {
-        {"cubic", BILResampling::Cubic, 150, 100, "holes"},
         {"cubic", BILResampling::Cubic, 23, 17, "whole"},
         {"bilinear", BILResampling::Bilinear, 150, 100, "holes"},
         {"bilinear", BILResampling::Bilinear, 23, 40, "holes"},
@@ -115,6 +179,124 @@ TEST_F(ResampleTest, HeightsAreGdalsOutsizeResampling)
             if (!std::isnan(a)) worst = std::max(worst, double(std::abs(a - b)));
         }
         EXPECT_EQ(missingApart, 0);
+        EXPECT_LT(worst, 1e-3) << "metres";
+    }
+}
+
+// Sample i of grid, NaN where missing or not finite.
+double sampleAt(const bil::Grid &grid, int64_t i)
+{
+    const bil::HeightsView &v = grid.view();
+    if (v.real) return std::isfinite(v.real[i]) ? v.real[i] : std::nan("");
+    return v.whole[i] == v.noData ? std::nan("") : v.whole[i];
+}
+
+// The valid samples of a box of a grid, and whether one is missing.
+struct Support
+{
+    double lowest = INFINITY, highest = -INFINITY;
+    bool holed = false;
+    bool empty() const { return lowest > highest; }
+};
+
+// The samples of grid within reach of (u, v), sample centres on whole numbers.
+Support supportOf(const bil::Grid &grid, double u, double v, double reachX, double reachY)
+{
+    Support s;
+    for (int y = std::max(0, int(std::floor(v - reachY)) + 1);
+         y < std::min(grid.height(), int(std::ceil(v + reachY))); ++y)
+        for (int x = std::max(0, int(std::floor(u - reachX)) + 1);
+             x < std::min(grid.width(), int(std::ceil(u + reachX))); ++x) {
+            const double h = sampleAt(grid, int64_t(y) * grid.width() + x);
+            s.holed |= std::isnan(h);
+            if (std::isnan(h)) continue;
+            s.lowest = std::min(s.lowest, h);
+            s.highest = std::max(s.highest, h);
+        }
+    return s;
+}
+
+// Beside missing samples (a band along two edges, a hole, single cells, and
+// infinities in a float grid) no height is infinite and none leaves the
+// heights of the samples its kernel reads; a cell is missing exactly where
+// its kernel reads no valid sample; away from them it is GDAL's.
+TEST_F(ResampleTest, BesideMissingSamplesHeightsStayWithinThoseRead)
+{
+    constexpr int w = 61, h = 47;
+    const auto voids = [](int x, int y) {
+        return x < 3 || y >= h - 2 || (x - 30) * (x - 30) + (y - 20) * (y - 20) < 20 ||
+               (x == 50 && y == 5) || (x == 10 && y == 40);
+    };
+    writeTerrain("voids", w, h, voids, QStringLiteral("Int16"));
+    // GDAL resamples 16-bit samples to whole metres: its reference reads them as floats.
+    runTool({"gdal_translate", "-q", "-ot", "Float32", "voids.tif", "voids-float.tif"}, dir.path());
+    writeTerrain("finite", w, h, [](int x, int y) { return x == 50 && y == 5; });
+    // Scattered infinities, both signs, where the terrain passes two heights.
+    runTool({"gdal_calc.py", "--quiet", "-A", "finite.tif", "--outfile=infinite.tif",
+             "--type=Float32", "--NoDataValue=-9999",
+             "--calc=where(abs(A-830)<0.3, inf, where(abs(A-700)<0.3, -inf, A))"},
+            dir.path());
+    const struct
+    {
+        const char *gdalName;
+        BILResampling kind;
+        int width, height;
+        const char *terrain;
+    } cases[] = {
+        {"cubic", BILResampling::Cubic, 150, 100, "voids"},
+        {"cubic", BILResampling::Cubic, 200, 200, "voids"},
+        {"cubic", BILResampling::Cubic, 23, 17, "voids"},
+        {"cubic", BILResampling::Cubic, 40, 37, "voids"},
+        {"bilinear", BILResampling::Bilinear, 150, 100, "voids"},
+        {"bilinear", BILResampling::Bilinear, 23, 17, "voids"},
+        {"cubic", BILResampling::Cubic, 150, 100, "infinite"},
+        {"cubic", BILResampling::Cubic, 23, 17, "infinite"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 x %3 of %4")
+                         .arg(QString::fromLatin1(c.gdalName), QString::number(c.width),
+                              QString::number(c.height), QString::fromLatin1(c.terrain))
+                         .toStdString());
+        const QString terrain = QString::fromLatin1(c.terrain) + ".tif";
+        const bil::Grid source = load(terrain);
+        const QString reference = terrain == "voids.tif" ? "voids-float.tif" : terrain;
+        runTool({"gdal_translate", "-q", "-r", c.gdalName, "-outsize", QString::number(c.width),
+                 QString::number(c.height), reference, "gdal.tif"},
+                dir.path());
+        const bil::Grid expected = load("gdal.tif");
+        ASSERT_TRUE(expected.isReal());
+        const bil::Grid ours =
+            bil::resampled(source.view(), source.geo, 0, {0, 0, w, h}, c.width, c.height, c.kind);
+        ASSERT_EQ(ours.width(), c.width);
+        ASSERT_EQ(ours.height(), c.height);
+        // The kernel's reach in source samples, widened when shrinking.
+        const double reach = c.kind == BILResampling::Cubic ? 2 : 1;
+        const double reachX = reach * std::max(1.0, double(w) / c.width);
+        const double reachY = reach * std::max(1.0, double(h) / c.height);
+        int beside = 0, away = 0;
+        double worst = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const double u = (x + 0.5) * w / c.width - 0.5, v = (y + 0.5) * h / c.height - 0.5;
+                const float a = ours.view().real[y * c.width + x];
+                const Support read = supportOf(source, u, v, reachX, reachY);
+                ASSERT_FALSE(std::isinf(a)) << x << ", " << y;
+                ASSERT_EQ(std::isnan(a), read.empty()) << x << ", " << y;
+                if (read.holed && !read.empty()) {
+                    ++beside;
+                    EXPECT_GE(a, read.lowest - 1e-3) << x << ", " << y;
+                    EXPECT_LE(a, read.highest + 1e-3) << x << ", " << y;
+                }
+                // GDAL's cubic shrinking leaves out a few more samples
+                // beside a hole than its rule says: a sample's margin.
+                if (!supportOf(source, u, v, reachX + 1, reachY + 1).holed) {
+                    ++away;
+                    worst = std::max(worst,
+                                     double(std::abs(a - expected.view().real[y * c.width + x])));
+                }
+            }
+        EXPECT_GT(beside, 0);
+        EXPECT_GT(away, c.width * c.height / 10);
         EXPECT_LT(worst, 1e-3) << "metres";
     }
 }
@@ -203,29 +385,10 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
     // Cells about square on the ground at 57 degrees north, and cells half as
     // wide, which both tools' kernels widen across to take in.
     constexpr int w = 90, h = 70;
-    constexpr double dy = 0.001;
     for (const double dx : {0.001 / 0.5446, 0.001}) {
         SCOPED_TRACE(dx);
-        QByteArray text = QStringLiteral("ncols %1\nnrows %2\nxllcorner 11.3\nyllcorner 57.1\n"
-                                         "dx %3\ndy %4\nNODATA_value -9999\n")
-                              .arg(w)
-                              .arg(h)
-                              .arg(dx, 0, 'g', 17)
-                              .arg(dy, 0, 'g', 17)
-                              .toLatin1();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                text += QByteArray::number(500 + 200 * std::sin(x * 0.11) * std::cos(y * 0.13) +
-                                               double((x * 7919 + y * 104729) % 97) / 7,
-                                           'f', 3) +
-                        (x + 1 < w ? " " : "\n");
-        QFile f(path("geo.asc"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        f.close();
-        runTool(
-            {"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-ot", "Float32", "geo.asc", "geo.tif"},
-            dir.path());
+        writeGeoTerrain(
+            w, h, dx, [](int, int) { return false; }, QStringLiteral("Float32"));
         const bil::Grid source = load("geo.tif");
         ASSERT_TRUE(source.geo && source.geo->geographic);
 
@@ -240,21 +403,7 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
             EXPECT_EQ(g.epsg, 32632);
             EXPECT_NEAR(g.cellWidth, g.cellHeight, 1e-9); // square
             EXPECT_NEAR(g.cellHeight, 111.36, 0.05);      // a thousandth of a degree north-south
-            const auto num = [](double v) { return QString::number(v, 'f', 6); };
-            // -et 0: every place transformed exactly, as ours are; the
-            // kernel widened as ours is, by the ratio of the cells at the
-            // region's centre (GDAL would take it from each chunk's windows).
-            const double east = bil::metresPerDegree(57.1 + h * dy / 2).second;
-            const QString scaleX = num(std::min(1.0, dx * east / g.cellWidth));
-            const QString scaleY = num(std::min(1.0, dy * bil::metresPerDegree(57.1 + h * dy / 2).first / g.cellHeight));
-            runTool({"gdalwarp", "-q", "-overwrite", "-et", "0", "-t_srs", "EPSG:32632", "-r",
-                     gdalName, "-wo", "XSCALE=" + scaleX, "-wo", "YSCALE=" + scaleY, "-te",
-                     num(g.left), num(g.top - g.cellHeight * ours.height()),
-                     num(g.left + g.cellWidth * ours.width()), num(g.top), "-ts",
-                     QString::number(ours.width()), QString::number(ours.height()), "geo.tif",
-                     "warped.tif"},
-                    dir.path());
-            const bil::Grid expected = load("warped.tif");
+            const bil::Grid expected = warped(ours, source, gdalName);
             ASSERT_EQ(expected.width(), ours.width());
             ASSERT_EQ(expected.height(), ours.height());
             // Inside the region, away from its edge, where both kernels see whole terrain.
@@ -276,6 +425,80 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
                                     [](float v) { return std::isnan(v); }),
                       0);
         }
+    }
+}
+
+// Reprojected beside voids (a band along the west edge, a hole, single
+// cells), a cubic height never leaves the heights of the samples around it,
+// and none is infinite; away from them it is gdalwarp's.
+TEST_F(ResampleTest, UtmHeightsBesideVoidsStayWithinThoseRead)
+{
+    constexpr int w = 90, h = 70;
+    writeGeoTerrain(
+        w, h, 0.001 / 0.5446,
+        [](int x, int y) {
+            return x < 4 || (x - 45) * (x - 45) + (y - 35) * (y - 35) < 40 ||
+                   (x == 70 && y == 12) || (x == 20 && y == 60);
+        },
+        QStringLiteral("Int16"));
+    const bil::Grid source = load("geo.tif");
+    ASSERT_TRUE(source.geo);
+    const BILGeoReference &from = *source.geo;
+    std::vector<QPointF> places; // each cell's centre in the source's samples, by gdaltransform
+    for (const auto &[gdalName, kind] : {std::pair{"cubic", BILResampling::Cubic},
+                                         std::pair{"bilinear", BILResampling::Bilinear}}) {
+        SCOPED_TRACE(gdalName);
+        const bil::Grid ours = bil::toUtm(source.view(), from, 0, {0, 0, w, h}, 0, 0, kind);
+        const bil::Grid expected = warped(ours, source, gdalName);
+        ASSERT_EQ(expected.width(), ours.width());
+        ASSERT_TRUE(expected.isReal());
+        const BILGeoReference &g = *ours.geo;
+        if (places.empty()) {
+            QByteArray centres;
+            for (int y = 0; y < ours.height(); ++y)
+                for (int x = 0; x < ours.width(); ++x)
+                    centres += QByteArray::number(g.left + (x + 0.5) * g.cellWidth, 'f', 4) + ' ' +
+                               QByteArray::number(g.top - (y + 0.5) * g.cellHeight, 'f', 4) + '\n';
+            const QList<QByteArray> lines =
+                runTool({"gdaltransform", "-s_srs", QStringLiteral("EPSG:%1").arg(g.epsg), "-t_srs",
+                         "EPSG:4326"},
+                        {}, centres)
+                    .split('\n');
+            for (const QByteArray &line : lines) {
+                const QList<QByteArray> lonLat = line.split(' ');
+                if (lonLat.size() < 2) continue;
+                places.emplace_back((lonLat[0].toDouble() - from.left) / from.cellWidth - 0.5,
+                                    (from.top - lonLat[1].toDouble()) / from.cellHeight - 0.5);
+            }
+            ASSERT_EQ(places.size(), size_t(ours.width()) * size_t(ours.height()));
+        }
+        int beside = 0, away = 0;
+        double worst = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const float a = ours.view().real[y * ours.width() + x];
+                ASSERT_FALSE(std::isinf(a)) << x << ", " << y;
+                if (std::isnan(a)) continue;
+                const double u = places[size_t(y * ours.width() + x)].x(),
+                             v = places[size_t(y * ours.width() + x)].y();
+                // Cells about square on both grids: the kernels hardly widen,
+                // so half a sample more holds all they read.
+                const Support read = supportOf(source, u, v, 2.5, 2.5);
+                if (read.holed) {
+                    ++beside;
+                    EXPECT_GE(a, read.lowest - 1e-3) << x << ", " << y;
+                    EXPECT_LE(a, read.highest + 1e-3) << x << ", " << y;
+                    continue;
+                }
+                // Where a kernel is cut at the region's edge the tools differ.
+                const float b = expected.view().real[y * ours.width() + x];
+                if (std::isnan(b) || u < 2.5 || v < 2.5 || u > w - 3.5 || v > h - 3.5) continue;
+                ++away;
+                worst = std::max(worst, double(std::abs(a - b)));
+            }
+        EXPECT_GT(beside, 0);
+        EXPECT_GT(away, ours.width() * ours.height() / 2);
+        EXPECT_LT(worst, 0.05) << "metres";
     }
 }
 

@@ -1257,8 +1257,12 @@ TEST_F(MainWindowTest, TheSaveChoicesMakeAnEnginesTilesAndAreKept)
         enterFileName(dialog, dir.filePath("square"));
     });
     const QImage square(dir.filePath("square.-ht.png"));
-    EXPECT_NEAR(square.width(), 260 * std::cos(57.9 * M_PI / 180), 2);
-    EXPECT_EQ(square.height(), 200);
+    // Within the crop's edges, which lean against the zone's grid: a few
+    // cells fewer than the crop spans at its middle.
+    EXPECT_LE(square.width(), 260 * std::cos(57.9 * M_PI / 180));
+    EXPECT_GE(square.width(), 260 * std::cos(57.9 * M_PI / 180) - 10);
+    EXPECT_LE(square.height(), 200);
+    EXPECT_GE(square.height(), 190);
     EXPECT_FALSE(QFile::exists(dir.filePath("square.-ht.json")));
 }
 
