@@ -126,6 +126,15 @@ protected:
     QTemporaryDir dir;
 };
 
+// A resampling asked of both tools: GDAL's -r name, ours, the size, the fixture.
+struct OutsizeCase
+{
+    const char *gdalName;
+    BILResampling kind;
+    int width, height;
+    const char *terrain;
+};
+
 // Shrinking widens the kernel; enlarging does not; missing samples take no
 // part, and where none is near the result is missing, as in GDAL's output.
 // Cubic beside holes is held to its own rule in the test after this one.
@@ -135,13 +144,7 @@ TEST_F(ResampleTest, HeightsAreGdalsOutsizeResampling)
         return (x - 20) * (x - 20) + (y - 30) * (y - 30) < 30 || (x == 50 && y == 5);
     });
     writeTerrain("whole", 61, 47, [](int, int) { return false; });
-    const struct
-    {
-        const char *gdalName;
-        BILResampling kind;
-        int width, height;
-        const char *terrain;
-    } cases[] = {
+    const OutsizeCase cases[] = {
         {"cubic", BILResampling::Cubic, 23, 17, "whole"},
         {"bilinear", BILResampling::Bilinear, 150, 100, "holes"},
         {"bilinear", BILResampling::Bilinear, 23, 40, "holes"},
@@ -236,13 +239,7 @@ TEST_F(ResampleTest, BesideMissingSamplesHeightsStayWithinThoseRead)
              "--type=Float32", "--NoDataValue=-9999",
              "--calc=where(abs(A-830)<0.3, inf, where(abs(A-700)<0.3, -inf, A))"},
             dir.path());
-    const struct
-    {
-        const char *gdalName;
-        BILResampling kind;
-        int width, height;
-        const char *terrain;
-    } cases[] = {
+    const OutsizeCase cases[] = {
         {"cubic", BILResampling::Cubic, 150, 100, "voids"},
         {"cubic", BILResampling::Cubic, 200, 200, "voids"},
         {"cubic", BILResampling::Cubic, 23, 17, "voids"},
