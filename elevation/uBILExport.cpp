@@ -444,7 +444,7 @@ Region centredPart(const Region &region, double columns, double rows)
 void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridWidth,
                  int gridHeight, const BILExportOptions &options)
 {
-    const bool resampled = plan.utmEpsg != 0 || plan.width != plan.region.columns() ||
+    const bool resampled = plan.utm.epsg != 0 || plan.width != plan.region.columns() ||
                            plan.height != plan.region.rows();
     const bool settled = options.fillVoids > 0 || options.noMissing;
     if (!resampled && !settled) return;
@@ -475,7 +475,7 @@ BILExportReport reportOf(const bil::ExportPlan &plan)
     report.y1 = plan.region.y1;
     report.width = plan.width;
     report.height = plan.height;
-    report.utmEpsg = plan.utmEpsg;
+    report.utmEpsg = plan.utm.epsg;
     report.cellX = plan.cellX;
     report.cellY = plan.cellY;
     report.cellUnits = plan.cellUnits;
@@ -623,8 +623,8 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
             const UtmLayout natural = utmLayout(*geo, region, 0, 0);
             width = height = std::min(natural.width, natural.height);
         }
-        const UtmLayout layout = utmLayout(*geo, region, width, height);
-        plan.utmEpsg = layout.epsg;
+        plan.utm = utmLayout(*geo, region, width, height);
+        const UtmLayout &layout = plan.utm;
         plan.width = layout.width;
         plan.height = layout.height;
         placed = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false,
@@ -697,12 +697,13 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
     }
     const HeightsView &source = settled ? settled->view() : heights;
 
-    const bool reproject = plan.utmEpsg != 0;
+    const bool reproject = plan.utm.epsg != 0;
     if (reproject || plan.width != plan.region.columns() || plan.height != plan.region.rows()) {
         // The resampled or reprojected heights are a grid of their own, exported whole.
         Grid grid;
         whileDoing(exporting(fileName), [&] {
-            grid = reproject ? toUtm(source, *geo, radius, plan.region, plan.width, plan.height,
+            // The layout in UTM is the region's, of which plan.region tells the cells.
+            grid = reproject ? toUtm(source, *geo, radius, region, plan.utm,
                                      options.resampling, threads, options.progress, fileName)
                              : resampled(source, geo, radius, plan.region, plan.width,
                                          plan.height, options.resampling, threads,

@@ -4,6 +4,7 @@
 // side, all files or none.
 
 #include "elevation/uBILGridValue.h"
+#include "elevation/uBILReproject.h"
 
 #include <functional>
 
@@ -21,7 +22,7 @@ struct ExportPlan
 {
     CellRegion region;         // the cells it takes
     int width = 0, height = 0; // each image's samples, all tiles together
-    int utmEpsg = 0;           // the UTM zone it reprojects to; 0: none
+    UtmLayout utm;             // where it reprojects to in UTM; epsg 0: nowhere
     // The distance between the written samples across and down, as spacingOf gives it.
     double cellX = 1, cellY = 1;
     QString cellUnits;

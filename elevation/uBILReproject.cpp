@@ -184,10 +184,9 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
 }
 
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, int width, int height, BILResampling kind, int threads,
+           const CellRegion &region, const UtmLayout &layout, BILResampling kind, int threads,
            const Progress &progress, const QString &file)
 {
-    const UtmLayout layout = utmLayout(geo, region, width, height);
     const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
     const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
     const Kernel kernel{kind, std::max(1.0, layout.cell / (geo.cellWidth * perDegreeEast)),
@@ -207,7 +206,7 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
     Steps steps(progress, Doing::Reprojecting, int64_t(rows) + layout.height);
     steps.on(file);
     const std::vector<float> source = exactRegion(heights, radius, read, threads, &steps);
-    width = layout.width;
+    const int width = layout.width;
     Grid out = Grid::ofReal(layout.width, layout.height);
     forEachBand(
         layout.height,

@@ -57,8 +57,8 @@ struct UtmLayout
 UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height);
 
 // The heights of region of a geographic grid placed by geo, smoothed at
-// radius and unrounded, reprojected to utmLayout(geo, region, width,
-// height). Each sample is interpolated at its centre's place in the grid as
+// radius and unrounded, at the samples of layout, as utmLayout gives it for
+// the region. Each sample is interpolated at its centre's place in the grid as
 // kind says (nearest, bilinear or Keys' cubic), bilinear leaving missing
 // samples out; a cubic whose support holds a missing sample gives way to a
 // tent over the valid samples of that support (uBILKernels.h), so that no
@@ -68,7 +68,7 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
 // has got with file, as Reprojecting. Throws BILError when PROJ cannot make the
 // transformation.
 Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, int width, int height, BILResampling kind,
+           const CellRegion &region, const UtmLayout &layout, BILResampling kind,
            int threads = coreCount(), const Progress &progress = {}, const QString &file = {});
 
 } // namespace bil

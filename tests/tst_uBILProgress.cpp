@@ -217,7 +217,8 @@ TEST_F(ProgressTest, ResamplingReprojectingAndFillingTellHowFarAndStopWhenAsked)
          }},
         {"reprojecting", bil::Doing::Reprojecting,
          [&](const bil::Progress &p) {
-             bil::toUtm(heights, *grid->geo, 0, all, 0, 0, BILResampling::Cubic, threads, p, file);
+             bil::toUtm(heights, *grid->geo, 0, all, bil::utmLayout(*grid->geo, all, 0, 0),
+                        BILResampling::Cubic, threads, p, file);
          }},
         {"filling", bil::Doing::Filling,
          [&](const bil::Progress &p) {

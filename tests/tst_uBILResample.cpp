@@ -394,7 +394,8 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
                                              std::pair{"cubic", BILResampling::Cubic}}) {
             SCOPED_TRACE(gdalName);
             const bil::Grid ours =
-                bil::toUtm(source.view(), *source.geo, 0, {0, 0, w, h}, 0, 0, kind);
+                bil::toUtm(source.view(), *source.geo, 0, {0, 0, w, h},
+                           bil::utmLayout(*source.geo, {0, 0, w, h}, 0, 0), kind);
             ASSERT_TRUE(ours.geo);
             const BILGeoReference &g = *ours.geo;
             EXPECT_EQ(g.epsg, 32632);
@@ -445,7 +446,8 @@ TEST_F(ResampleTest, UtmHeightsBesideVoidsStayWithinThoseRead)
     for (const auto &[gdalName, kind] : {std::pair{"cubic", BILResampling::Cubic},
                                          std::pair{"bilinear", BILResampling::Bilinear}}) {
         SCOPED_TRACE(gdalName);
-        const bil::Grid ours = bil::toUtm(source.view(), from, 0, {0, 0, w, h}, 0, 0, kind);
+        const bil::Grid ours = bil::toUtm(source.view(), from, 0, {0, 0, w, h},
+                                          bil::utmLayout(from, {0, 0, w, h}, 0, 0), kind);
         const bil::Grid expected = warped(ours, source, gdalName);
         ASSERT_EQ(expected.width(), ours.width());
         ASSERT_TRUE(expected.isReal());
