@@ -150,6 +150,13 @@ QString metresText(double metres)
     return QString::number(metres, 'f', decimals);
 }
 
+// To the millimetre, without the decimals a whole number does not need:
+// a resampled float's 2037.919189453125 is 2037.919, 1522 stays 1522.
+QString millimetresText(double metres)
+{
+    return BILHeightText(std::round(metres * 1000) / 1000 + 0.0); // + 0.0: no "-0"
+}
+
 // The standard key where the platform has one, else the usual one.
 QKeySequence standardKey(QKeySequence::StandardKey key, const char *usual)
 {
@@ -236,18 +243,17 @@ void keepChoices(const TSaveChoices::State &s)
 QString SavedRangeNote(const BILHeightRange &range, int heightmapBits)
 {
     const Texts &t = texts();
-    if (range.lowest == range.highest) return t.flat.arg(BILHeightText(range.lowest));
-    const QString lowest = BILHeightText(range.lowest), highest = BILHeightText(range.highest);
+    if (range.lowest == range.highest) return t.flat.arg(millimetresText(range.lowest));
+    const QString lowest = millimetresText(range.lowest), highest = millimetresText(range.highest);
     if (heightmapBits == 32) return t.heightsOnly.arg(lowest, highest);
     const double levels = heightmapBits == 16 ? 65535.0 : 255.0;
     const double span = range.highest - range.lowest;
     const QString note = t.heights.arg(lowest, highest, metresText(span / levels));
     if (heightmapBits != 16) return note;
     // What the engines that import 16 bits ask for first.
-    // Unity takes its height to the millimetre.
     return note + u'\n' +
            t.engineScales.arg(QString::number(bil::unrealZScale(range), 'f', 2),
-                              BILHeightText(std::round(span * 1000) / 1000));
+                              millimetresText(span));
 }
 
 QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,

@@ -817,8 +817,11 @@ TEST_F(MainWindowTest, AfterASaveTheNoteTellsTheRangeAndTheGreyStep)
     EXPECT_EQ(SavedRangeNote({0, 1}, 16), "Heights 0 m to 1 m · 0.0000153 m per grey level\n"
                                           "Unreal Z scale 0.20 · Unity height 1 m");
     EXPECT_EQ(SavedRangeNote({-500, 8848}, 8), "Heights -500 m to 8848 m · 36.7 m per grey level");
-    // Unity's height to the millimetre.
-    EXPECT_TRUE(SavedRangeNote({0, 94.03465127944946}, 16).endsWith("Unity height 94.035 m"));
+    // Resampled heights and Unity's height to the millimetre.
+    EXPECT_EQ(SavedRangeNote({-239.6521759033203, -145.6175246238708}, 16),
+              "Heights -239.652 m to -145.618 m · 0.00143 m per grey level\n"
+              "Unreal Z scale 18.37 · Unity height 94.035 m");
+    EXPECT_EQ(SavedRangeNote({-0.0001, -0.0001}, 32), "All heights 0 m");
 }
 
 // Beside the range, the note says which samples of which cells were written
