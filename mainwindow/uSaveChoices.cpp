@@ -248,18 +248,24 @@ void TSaveChoices::setState(const State &state)
     showSummary();
 }
 
+bool TSaveChoices::squareMetres() const
+{
+    return utmBox->isEnabled() && utmBox->isChecked();
+}
+
 int TSaveChoices::nearestSize(const bil::Engine &e) const
 {
     BILExportOptions square;
-    square.utm = utmBox->isEnabled() && utmBox->isChecked();
+    square.utm = squareMetres();
     bil::applyEngine(e, square, !square.utm);
     try {
         const bil::ExportPlan p =
             bil::planExport(gridWidth, gridHeight, geo, fileName, crop, square);
         return bil::nearestEngineSize(e.sizes, std::max(p.width, p.height));
     } catch (const BILError &) {
-        // The save's own plan fails too and says why; any size does meanwhile.
-        return e.sizes.front();
+        // An empty crop, or a square at the grid's resolution beyond memory:
+        // the crop's longer side stands in.
+        return bil::nearestEngineSize(e.sizes, std::max(crop.columns(), crop.rows()));
     }
 }
 
@@ -269,7 +275,7 @@ BILExportOptions TSaveChoices::applied(BILExportOptions options) const
     int size = sizeBox->currentData().toInt();
     if (size == NearestSize) size = nearestSize(*e);
     options.width = options.height = size;
-    options.utm = utmBox->isEnabled() && utmBox->isChecked();
+    options.utm = squareMetres();
     options.tilesAcross = acrossBox->value();
     options.tilesDown = downBox->value();
     options.fillVoids = fillBox->isChecked() ? bil::defaultFillDistance : 0;

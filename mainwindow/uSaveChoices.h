@@ -66,6 +66,8 @@ signals:
 
 private:
     void fillSizes(int size);
+    // Ticked, and offered for the grid.
+    bool squareMetres() const;
     // The engine's size nearest to the side of the square it takes at the
     // grid's own resolution.
     int nearestSize(const bil::Engine &engine) const;
