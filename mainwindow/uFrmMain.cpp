@@ -53,6 +53,8 @@ struct Texts
     QString smoothing, openFilter, saveFilter, open, save, about;
     QString heights, flat, heightsOnly; // the note after a save
     QString engineScales;               // and under it for a 16-bit heightmap
+    // Then what became of cells without a height: the count and their fates.
+    QString missingCells, noHeight, filled, lowered, leftAs, black, nan, zero, joined;
     QString openTip, saveTip, aboutTip; // %1: the shortcut
     QString hint;                       // %1: the Open shortcut
     QString noTable, lookedForTwo, lookedForOne;
@@ -79,6 +81,15 @@ const Texts &texts()
         QStringLiteral("All heights %1 m"),
         QStringLiteral("Heights %1 m to %2 m"),
         QStringLiteral("Unreal Z scale %1 · Unity height %2 m"),
+        QStringLiteral("%1 cells were missing: %2"),
+        QStringLiteral("%1 cells have no height: %2"),
+        QStringLiteral("%1 filled"),
+        QStringLiteral("%1 set to the lowest height"),
+        QStringLiteral("%1 %2"),
+        QStringLiteral("black in the heightmap"),
+        QStringLiteral("NaN in the heightmap"),
+        QStringLiteral("drawn as 0 m"),
+        QStringLiteral(", "),
         QStringLiteral("Open a grid (%1)"),
         QStringLiteral("Save the texture and the heightmap (%1)"),
         QStringLiteral("About RELIEVA (%1)"),
@@ -111,6 +122,15 @@ const Texts &texts()
         QStringLiteral("高さは全て %1 m"),
         QStringLiteral("高さ %1 m ～ %2 m"),
         QStringLiteral("Unreal の Z スケール %1・Unity の高さ %2 m"),
+        QStringLiteral("%1 セルが欠損: %2"),
+        QStringLiteral("%1 セルに高さなし: %2"),
+        QStringLiteral("%1 セルを補間"),
+        QStringLiteral("%1 セルを最低の高さに"),
+        QStringLiteral("%1 セルは%2"),
+        QStringLiteral("高さマップで黒"),
+        QStringLiteral("高さマップで NaN"),
+        QStringLiteral("0 m として描画"),
+        QStringLiteral("、"),
         QStringLiteral("グリッドを開く (%1)"),
         QStringLiteral("テクスチャと高さマップを保存 (%1)"),
         QStringLiteral("RELIEVA について (%1)"),
@@ -155,6 +175,13 @@ QString metresText(double metres)
     return QString::number(metres, 'f', decimals);
 }
 
+// To the millimetre, without the decimals a whole number does not need:
+// a resampled float's 2037.919189453125 is 2037.919, 1522 stays 1522.
+QString millimetresText(double metres)
+{
+    return BILHeightText(std::round(metres * 1000) / 1000 + 0.0); // + 0.0: no "-0"
+}
+
 // The standard key where the platform has one, else the usual one.
 QKeySequence standardKey(QKeySequence::StandardKey key, const char *usual)
 {
@@ -195,6 +222,23 @@ int saveTypeFor(const bil::Engine *engine)
     return 1;
 }
 
+// The image kind of the Save dialog's type.
+const bil::ImageKind &chosenKind(const QFileDialog *dialog)
+{
+    const qsizetype choice = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
+    return saveKinds[std::clamp<qsizetype>(choice, 0, std::size(saveKinds) - 1)];
+}
+
+// The first images a save to path writes: each one's first tile where it writes tiles.
+BILExportNames firstWrittenNames(const QString &path, const BILExportOptions &options)
+{
+    BILExportNames names = BILExportFileNames(path);
+    if (options.tilesAcross * options.tilesDown > 1)
+        for (QString *image : {&names.texture, &names.heightmap})
+            *image = BILTileName(*image, 0, 0, options.tilesDown, options.unityTiles);
+    return names;
+}
+
 // The save choices as kept between runs: "engine,size,utm,across,down,fill".
 TSaveChoices::State savedChoices()
 {
@@ -224,8 +268,8 @@ void keepChoices(const TSaveChoices::State &s)
 QString SavedRangeNote(const BILHeightRange &range, int heightmapBits)
 {
     const Texts &t = texts();
-    if (range.lowest == range.highest) return t.flat.arg(BILHeightText(range.lowest));
-    const QString lowest = BILHeightText(range.lowest), highest = BILHeightText(range.highest);
+    if (range.lowest == range.highest) return t.flat.arg(millimetresText(range.lowest));
+    const QString lowest = millimetresText(range.lowest), highest = millimetresText(range.highest);
     if (heightmapBits == 32) return t.heightsOnly.arg(lowest, highest);
     const double levels = heightmapBits == 16 ? 65535.0 : 255.0;
     const double span = range.highest - range.lowest;
@@ -234,7 +278,33 @@ QString SavedRangeNote(const BILHeightRange &range, int heightmapBits)
     // What the engines that import 16 bits ask for first.
     return note + u'\n' +
            t.engineScales.arg(QString::number(bil::unrealZScale(range), 'f', 2),
-                              BILHeightText(span));
+                              millimetresText(span));
+}
+
+QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
+                  int heightmapBits)
+{
+    const Texts &t = texts();
+    QStringList lines{SavedRangeNote(report.range, heightmapBits)};
+    const auto [x0, y0, x1, y1] = crop;
+    if (report.utmEpsg || report.width != x1 - x0 || report.height != y1 - y0 || report.x0 != x0 ||
+        report.y0 != y0 || report.x1 != x1 || report.y1 != y1)
+        lines << writtenSamplesText(report.width, report.height,
+                                    {report.x0, report.y0, report.x1, report.y1}, report.utmEpsg);
+    const int64_t count =
+        std::max(report.missing, report.filled + report.lowered + report.leftMissing);
+    if (count == 0) return lines.join(u'\n');
+    const QString left = heightmapBits == 8 ? t.zero : heightmapBits == 16 ? t.black : t.nan;
+    if (report.filled == 0 && report.lowered == 0) {
+        lines << t.noHeight.arg(QString::number(count), left);
+    } else {
+        QStringList fates;
+        if (report.filled) fates << t.filled.arg(QString::number(report.filled));
+        if (report.lowered) fates << t.lowered.arg(QString::number(report.lowered));
+        if (report.leftMissing) fates << t.leftAs.arg(QString::number(report.leftMissing), left);
+        lines << t.missingCells.arg(QString::number(count), fates.join(t.joined));
+    }
+    return lines.join(u'\n');
 }
 
 QStringList QtNameFilters(const QString &filter)
@@ -296,7 +366,11 @@ void TFrmMain::FormCreate()
     saveChoices->setState(savedChoices());
     connect(saveChoices, &TSaveChoices::engineChosen, this, [this](const bil::Engine *engine) {
         SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(saveTypeFor(engine)));
+        followSaveName();
     });
+    if (auto *name = SaveDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, &TFrmMain::followSaveName);
+    connect(SaveDialog1, &QFileDialog::filterSelected, this, &TFrmMain::followSaveName);
     // The dialogs start where they were last used, in this run or an earlier one.
     for (const auto &[dialog, key] :
          {std::pair{OpenDialog1, OpenFolderKey}, std::pair{SaveDialog1, SaveFolderKey}}) {
@@ -776,22 +850,26 @@ void TFrmMain::btSaveClick(QObject *)
     const QStringList filters = SaveDialog1->nameFilters();
     SaveDialog1->selectNameFilter(filters.value(saveTypeFor(saveChoices->engine())));
     SaveDialog1->selectFile(QFileInfo(BILFileName).completeBaseName());
+    followSaveName();
     const auto [x0, y0, x1, y1] = crop->rect();
-    saveChoices->setRegion(x1 - x0, y1 - y0, BILGeoRef && BILGeoRef->geographic);
+    saveChoices->setGrid(BILWidth, BILHeight, BILGeoRef, {x0, y0, x1, y1});
     QString path = chosenFiles(SaveDialog1).value(0);
     if (path.isEmpty()) return;
     rememberFolder(SaveDialog1, SaveFolderKey, path);
     keepChoices(saveChoices->state());
-    const qsizetype choice = filters.indexOf(SaveDialog1->selectedNameFilter());
-    const bil::ImageKind &kind =
-        saveKinds[std::clamp<qsizetype>(choice, 0, std::size(saveKinds) - 1)];
+    const bil::ImageKind &kind = chosenKind(SaveDialog1);
     path = ForceExtension(path, kind.extension);
     BILExportOptions options;
     options.heightmapBits = kind.heightmapBits;
     options = saveChoices->applied(options);
-    if (!replaceAllowed(options.tilesAcross * options.tilesDown > 1 ? BILTileName(path, 0, 0)
-                                                                    : path))
+    // Choices that cannot be honoured are refused before anything is read.
+    try {
+        saveChoices->plan(path, options);
+    } catch (const BILError &e) {
+        if (BILShowError) BILShowError(QString::fromUtf8(e.what()));
         return;
+    }
+    if (!replaceAllowed(firstWrittenNames(path, options))) return;
     const int radius = ui->SpinBox1->value();
     std::optional<BILExportReport> report;
     const bool saved = inBackground(bil::Doing::Writing, BILExportFileNames(path).texture,
@@ -799,7 +877,15 @@ void TFrmMain::btSaveClick(QObject *)
                                         options.progress = p;
                                         report = ExportBIL(path, radius, x0, y0, x1, y1, options);
                                     });
-    if (saved && report) note->showMessage(SavedRangeNote(report->range, options.heightmapBits));
+    if (saved && report)
+        note->showMessage(SavedNote(*report, {x0, y0, x1, y1}, options.heightmapBits));
+}
+
+// A problem with the choices names the file the dialog would write.
+void TFrmMain::followSaveName()
+{
+    saveChoices->setFileName(
+        ForceExtension(SaveDialog1->selectedFiles().value(0), chosenKind(SaveDialog1).extension));
 }
 
 void TFrmMain::btAboutClick(QObject *)
@@ -831,9 +917,8 @@ void TFrmMain::rememberFolder(QFileDialog *dialog, const QString &key, const QSt
 
 // The dialog's own question sees only the chosen name; the names written are
 // derived from it, so the question is asked here, once for both.
-bool TFrmMain::replaceAllowed(const QString &path)
+bool TFrmMain::replaceAllowed(const BILExportNames &names)
 {
-    const BILExportNames names = BILExportFileNames(path);
     if (!QFile::exists(names.texture) && !QFile::exists(names.heightmap)) return true;
     const Texts &t = texts();
     // The buttons say what they do; Escape and the default keep the files.

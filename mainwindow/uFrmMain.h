@@ -46,6 +46,11 @@ QString ForceExtension(const QString &path, const QString &extension);
 // What the note after a save says: the heights mapped to black and white and
 // the metres one grey level stands for in a heightmap of that many bits.
 QString SavedRangeNote(const BILHeightRange &range, int heightmapBits);
+// The whole note after a save of crop (x0, y0, x1, y1): the range as above,
+// then the samples and cells written where they are not the crop's, and
+// what became of the cells that had no height.
+QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
+                  int heightmapBits);
 
 class TFrmMain : public QWidget
 {
@@ -129,7 +134,10 @@ private:
     void lineMoved(CropDrag drag, const TFMXLine *line, QPointF p);
     static QStringList chosenFiles(QFileDialog *dialog);
     static void rememberFolder(QFileDialog *dialog, const QString &key, const QString &path);
-    bool replaceAllowed(const QString &path);
+    // Tells the save choices the file the Save dialog would write now.
+    void followSaveName();
+    // Asks before images of these names are replaced, if any is there.
+    bool replaceAllowed(const BILExportNames &names);
     // The dropped local files that open, or none when the drop is ignored.
     static QStringList droppedFiles(const QMimeData *data);
 

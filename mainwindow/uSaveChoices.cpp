@@ -3,12 +3,16 @@
 #include "components/uFMXUtils.h"
 #include "elevation/uBILEngines.h"
 #include "elevation/uBILFill.h"
+#include "elevation/uBILReproject.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -17,6 +21,8 @@ namespace {
 struct Texts
 {
     QString engine, none, size, asCropped, nearest, square, squareTip, tiles, fill, fillTip;
+    // The summary: writes, with the samples, reprojected, tiles and voids joined.
+    QString writes, samples, reprojected, inTiles, voidsFilled, joined;
 };
 
 const Texts &texts()
@@ -31,7 +37,13 @@ const Texts &texts()
                                QStringLiteral("T&iles:"),
                                QStringLiteral("Fill &voids"),
                                QStringLiteral("Missing cells up to %1 cells from a valid one "
-                                              "take heights from the cells around them")};
+                                              "take heights from the cells around them"),
+                               QStringLiteral("Writes %1"),
+                               QStringLiteral("%1 × %2 samples of cells %3, %4 – %5, %6"),
+                               QStringLiteral("reprojected to %1"),
+                               QStringLiteral("in %1 × %2 tiles"),
+                               QStringLiteral("voids filled"),
+                               QStringLiteral(", ")};
     static const Texts japanese{QStringLiteral("エンジン(&G):"),
                                 QStringLiteral("なし"),
                                 QStringLiteral("サイズ(&Z):"),
@@ -42,7 +54,13 @@ const Texts &texts()
                                 QStringLiteral("タイル(&I):"),
                                 QStringLiteral("欠損を補間(&V)"),
                                 QStringLiteral("有効なセルから %1 セル以内の欠損セルを、"
-                                               "周りのセルから補います")};
+                                               "周りのセルから補います"),
+                                QStringLiteral("書き出し: %1"),
+                                QStringLiteral("%1 × %2 サンプル(セル %3, %4 – %5, %6)"),
+                                QStringLiteral("%1 に再投影"),
+                                QStringLiteral("%1 × %2 タイル"),
+                                QStringLiteral("欠損を補間"),
+                                QStringLiteral("、")};
     return IsJapanese() ? japanese : english;
 }
 
@@ -64,10 +82,21 @@ QSpinBox *tileBox(QWidget *parent, const QString &name)
 
 } // namespace
 
+QString writtenSamplesText(int width, int height, const bil::CellRegion &cells, int utmEpsg)
+{
+    const Texts &t = texts();
+    QString text = t.samples.arg(QString::number(width), QString::number(height),
+                                 QString::number(cells.x0), QString::number(cells.y0),
+                                 QString::number(cells.x1), QString::number(cells.y1));
+    if (utmEpsg) text += t.joined + t.reprojected.arg(bil::utmZoneName(utmEpsg));
+    return text;
+}
+
 TSaveChoices::TSaveChoices(QWidget *parent)
     : QWidget(parent), engineBox(new QComboBox(this)), sizeBox(new QComboBox(this)),
       utmBox(new QCheckBox(this)), acrossBox(tileBox(this, QStringLiteral("tilesAcross"))),
-      downBox(tileBox(this, QStringLiteral("tilesDown"))), fillBox(new QCheckBox(this))
+      downBox(tileBox(this, QStringLiteral("tilesDown"))), fillBox(new QCheckBox(this)),
+      summary(new QLabel(this))
 {
     const Texts &t = texts();
     setObjectName(QStringLiteral("saveChoices"));
@@ -85,8 +114,15 @@ TSaveChoices::TSaveChoices(QWidget *parent)
     sizeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     fitItems(engineBox);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    summary->setObjectName(QStringLiteral("saveSummary"));
+    summary->setWordWrap(true);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QHBoxLayout;
+    column->addLayout(layout);
+    column->addWidget(summary);
     const auto labelled = [&](const QString &text, QWidget *buddy) {
         auto *label = new QLabel(text, this);
         label->setBuddy(buddy);
@@ -103,19 +139,68 @@ TSaveChoices::TSaveChoices(QWidget *parent)
     layout->addStretch();
 
     connect(engineBox, &QComboBox::activated, this, [this] {
+        // An engine wants square cells on the ground; unticked, degrees stay.
+        if (engine()) utmBox->setChecked(true);
         fillSizes(engine() ? NearestSize : 0);
+        showSummary();
         emit engineChosen(engine());
     });
-    setRegion(0, 0, false);
+    connect(sizeBox, &QComboBox::currentIndexChanged, this, &TSaveChoices::showSummary);
+    connect(utmBox, &QCheckBox::toggled, this, &TSaveChoices::choicesChanged);
+    connect(acrossBox, &QSpinBox::valueChanged, this, &TSaveChoices::showSummary);
+    connect(downBox, &QSpinBox::valueChanged, this, &TSaveChoices::showSummary);
+    connect(fillBox, &QCheckBox::toggled, this, &TSaveChoices::showSummary);
+    setGrid(0, 0, std::nullopt, crop);
 }
 
-void TSaveChoices::setRegion(int columnCount, int rowCount, bool geographic)
+void TSaveChoices::setGrid(int width, int height, const std::optional<BILGeoReference> &geoRef,
+                           const bil::CellRegion &region)
 {
-    columns = columnCount;
-    rows = rowCount;
-    fillSizes(sizeBox->currentData().toInt());
+    gridWidth = width;
+    gridHeight = height;
+    geo = geoRef;
+    crop = region;
+    const bool geographic = geo && geo->geographic;
     utmBox->setEnabled(geographic);
     utmBox->setToolTip(geographic ? QString() : texts().squareTip);
+    choicesChanged();
+}
+
+void TSaveChoices::setFileName(const QString &name)
+{
+    fileName = name;
+    showSummary();
+}
+
+void TSaveChoices::choicesChanged()
+{
+    fillSizes(sizeBox->currentData().toInt());
+    showSummary();
+}
+
+void TSaveChoices::showSummary()
+{
+    const Texts &t = texts();
+    bool problem = false;
+    try {
+        const BILExportOptions options = applied({});
+        const bil::ExportPlan p = plan(fileName, options);
+        QStringList parts{writtenSamplesText(p.width, p.height, p.region, p.utmEpsg)};
+        if (options.tilesAcross * options.tilesDown > 1)
+            parts << t.inTiles.arg(QString::number(options.tilesAcross),
+                                   QString::number(options.tilesDown));
+        if (options.fillVoids > 0) parts << t.voidsFilled;
+        summary->setText(t.writes.arg(parts.join(t.joined)));
+    } catch (const BILError &e) {
+        summary->setText(QString::fromUtf8(e.what()));
+        problem = true;
+    }
+    // The look colours a problem through this property.
+    if (summary->property("problem").toBool() != problem) {
+        summary->setProperty("problem", problem);
+        summary->style()->unpolish(summary);
+        summary->style()->polish(summary);
+    }
 }
 
 const bil::Engine *TSaveChoices::engine() const
@@ -128,12 +213,12 @@ void TSaveChoices::fillSizes(int size)
 {
     const Texts &t = texts();
     const bil::Engine *e = engine();
+    // The summary follows once the box is filled again.
+    const QSignalBlocker quiet(sizeBox);
     sizeBox->clear();
     sizeBox->addItem(t.asCropped, 0);
     if (e && !e->sizes.empty()) {
-        sizeBox->addItem(
-            t.nearest.arg(bil::nearestEngineSize(e->sizes, std::max({columns, rows, 1}))),
-            NearestSize);
+        sizeBox->addItem(t.nearest.arg(nearestSize(*e)), NearestSize);
         for (const int n : e->sizes)
             sizeBox->addItem(QStringLiteral("%1 × %1").arg(n), n);
     }
@@ -160,18 +245,45 @@ void TSaveChoices::setState(const State &state)
     acrossBox->setValue(state.tilesAcross);
     downBox->setValue(state.tilesDown);
     fillBox->setChecked(state.fillVoids);
+    showSummary();
+}
+
+bool TSaveChoices::squareMetres() const
+{
+    return utmBox->isEnabled() && utmBox->isChecked();
+}
+
+int TSaveChoices::nearestSize(const bil::Engine &e) const
+{
+    BILExportOptions square;
+    square.utm = squareMetres();
+    bil::applyEngine(e, square, !square.utm);
+    try {
+        const bil::ExportPlan p =
+            bil::planExport(gridWidth, gridHeight, geo, fileName, crop, square);
+        return bil::nearestEngineSize(e.sizes, std::max(p.width, p.height));
+    } catch (const BILError &) {
+        // An empty crop, or a square at the grid's resolution beyond memory:
+        // the crop's longer side stands in.
+        return bil::nearestEngineSize(e.sizes, std::max(crop.columns(), crop.rows()));
+    }
 }
 
 BILExportOptions TSaveChoices::applied(BILExportOptions options) const
 {
     const bil::Engine *e = engine();
     int size = sizeBox->currentData().toInt();
-    if (size == NearestSize) size = bil::nearestEngineSize(e->sizes, std::max(columns, rows));
+    if (size == NearestSize) size = nearestSize(*e);
     options.width = options.height = size;
-    options.utm = utmBox->isEnabled() && utmBox->isChecked();
+    options.utm = squareMetres();
     options.tilesAcross = acrossBox->value();
     options.tilesDown = downBox->value();
     options.fillVoids = fillBox->isChecked() ? bil::defaultFillDistance : 0;
     if (e) bil::applyEngine(*e, options, !options.utm);
     return options;
+}
+
+bil::ExportPlan TSaveChoices::plan(const QString &file, const BILExportOptions &options) const
+{
+    return bil::planExport(gridWidth, gridHeight, geo, file, crop, options);
 }

@@ -2,18 +2,27 @@
 
 // The export's further choices, shown in the Save dialog under the file
 // types: the engine the heightmap is made for, its size, square cells in
-// metres for a grid in degrees, tiles, and voids filled.
+// metres for a grid in degrees, tiles, and voids filled; and under them what
+// a save with them writes, or why it cannot.
 
+#include "elevation/uBILExport.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 namespace bil {
 struct Engine;
 }
+
+// "4033 × 4033 samples of cells 120, 0 – 4920, 4800, reprojected to UTM 32N"
+// (utmEpsg 0: not reprojected), in the user's language.
+QString writtenSamplesText(int width, int height, const bil::CellRegion &cells, int utmEpsg);
 
 class TSaveChoices : public QWidget
 {
@@ -34,15 +43,22 @@ public:
 
     explicit TSaveChoices(QWidget *parent = nullptr);
 
-    // The crop the choices are for: its size names the engine's nearest,
-    // and square metres are offered only for a grid in degrees.
-    void setRegion(int columns, int rows, bool geographic);
+    // The grid and the crop the choices are for: the square an engine takes
+    // in it names the engine's nearest size, and square metres are offered
+    // only for a grid in degrees.
+    void setGrid(int gridWidth, int gridHeight, const std::optional<BILGeoReference> &geo,
+                 const bil::CellRegion &crop);
+    // The file a save would write, which a problem names.
+    void setFileName(const QString &fileName);
     State state() const;
     void setState(const State &state);
     const bil::Engine *engine() const;
     // options with the choices made: the size for the crop set, square
     // metres, tiles, voids filled, and the engine's sidecar.
     BILExportOptions applied(BILExportOptions options) const;
+    // What a save to fileName with options (as applied gives them) writes of
+    // the crop; throws BILError, naming what would do, when it cannot.
+    bil::ExportPlan plan(const QString &fileName, const BILExportOptions &options) const;
 
 signals:
     // The engine chosen by the user, or nullptr for none.
@@ -50,6 +66,14 @@ signals:
 
 private:
     void fillSizes(int size);
+    // Ticked, and offered for the grid.
+    bool squareMetres() const;
+    // The engine's size nearest to the side of the square it takes at the
+    // grid's own resolution.
+    int nearestSize(const bil::Engine &engine) const;
+    // The sizes, which the square follows, and the summary.
+    void choicesChanged();
+    void showSummary();
 
     QComboBox *engineBox;
     QComboBox *sizeBox;
@@ -57,5 +81,9 @@ private:
     QSpinBox *acrossBox;
     QSpinBox *downBox;
     QCheckBox *fillBox;
-    int columns = 0, rows = 0;
+    QLabel *summary;
+    int gridWidth = 0, gridHeight = 0;
+    std::optional<BILGeoReference> geo;
+    bil::CellRegion crop{0, 0, 0, 0};
+    QString fileName;
 };

@@ -14,6 +14,7 @@ set(RELIEVA_WIN11_COLORS
   buttonHover       F6F6F6 323232
   buttonPressed     F0F0F0 272727
   secondaryText     5D5D5D CFCFCF
+  critical          C42B1C FF99A4
   buttonDisabled    F5F5F5 262626
   accent            005FB8 60CDFF
   accentBorder      145FAE 6BD2FF

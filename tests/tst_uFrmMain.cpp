@@ -92,6 +92,24 @@ void enterFileName(QFileDialog *dialog, const QString &path)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// One of the Save dialog's choices, by its object name.
+template <typename T> T *choice(QWidget *dialog, const char *name)
+{
+    T *w = dialog->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Chooses the engine at index in the Save dialog with the keyboard, as a user would.
+void chooseEngine(QWidget *dialog, int index)
+{
+    auto *engine = choice<QComboBox>(dialog, "engine");
+    engine->setFocus();
+    QTest::keyClick(engine, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(engine, Qt::Key_Down);
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -799,6 +817,62 @@ TEST_F(MainWindowTest, AfterASaveTheNoteTellsTheRangeAndTheGreyStep)
     EXPECT_EQ(SavedRangeNote({0, 1}, 16), "Heights 0 m to 1 m · 0.0000153 m per grey level\n"
                                           "Unreal Z scale 0.20 · Unity height 1 m");
     EXPECT_EQ(SavedRangeNote({-500, 8848}, 8), "Heights -500 m to 8848 m · 36.7 m per grey level");
+    // Resampled heights and Unity's height to the millimetre.
+    EXPECT_EQ(SavedRangeNote({-239.6521759033203, -145.6175246238708}, 16),
+              "Heights -239.652 m to -145.618 m · 0.00143 m per grey level\n"
+              "Unreal Z scale 18.37 · Unity height 94.035 m");
+    EXPECT_EQ(SavedRangeNote({-0.0001, -0.0001}, 32), "All heights 0 m");
+}
+
+// Beside the range, the note says which samples of which cells were written
+// when they are not the crop's, and what became of cells without a height.
+TEST_F(MainWindowTest, TheNoteSaysWhatWasWrittenAndWhatBecameOfMissingCells)
+{
+    const std::array<int32_t, 4> crop{0, 0, 260, 200};
+    BILExportReport asCropped;
+    asCropped.range = {10, 20};
+    asCropped.x1 = asCropped.width = 260;
+    asCropped.y1 = asCropped.height = 200;
+    BILExportReport engine = asCropped;
+    engine.x0 = 30;
+    engine.x1 = 230;
+    engine.width = engine.height = 4033;
+    engine.utmEpsg = 32632;
+    engine.missing = 445;
+    engine.filled = 440;
+    engine.lowered = 5;
+    BILExportReport voids = asCropped;
+    voids.missing = voids.leftMissing = 445;
+    BILExportReport someFilled = voids;
+    someFilled.filled = 440;
+    someFilled.leftMissing = 5;
+    const struct
+    {
+        LocaleEnvironment (*user)();
+        BILExportReport report;
+        int bits;
+        const char *added; // the lines after the range's
+    } cases[] = {
+        {englishUser, asCropped, 8, ""},
+        {englishUser, engine, 16,
+         "\n4033 × 4033 samples of cells 30, 0 – 230, 200, reprojected to UTM 32N"
+         "\n445 cells were missing: 440 filled, 5 set to the lowest height"},
+        {englishUser, voids, 16, "\n445 cells have no height: black in the heightmap"},
+        {englishUser, voids, 32, "\n445 cells have no height: NaN in the heightmap"},
+        {englishUser, voids, 8, "\n445 cells have no height: drawn as 0 m"},
+        {englishUser, someFilled, 16,
+         "\n445 cells were missing: 440 filled, 5 black in the heightmap"},
+        {japaneseUser, engine, 16,
+         "\n4033 × 4033 サンプル(セル 30, 0 – 230, 200)、UTM 32N に再投影"
+         "\n445 セルが欠損: 440 セルを補間、5 セルを最低の高さに"},
+        {japaneseUser, voids, 16, "\n445 セルに高さなし: 高さマップで黒"},
+        {japaneseUser, someFilled, 8, "\n445 セルが欠損: 440 セルを補間、5 セルは0 m として描画"},
+    };
+    for (const auto &c : cases) {
+        const LocaleEnvironment locale = c.user();
+        EXPECT_EQ(SavedNote(c.report, crop, c.bits),
+                  SavedRangeNote(c.report.range, c.bits) + QString::fromUtf8(c.added));
+    }
 }
 
 TEST_F(MainWindowTest, TheNoteGivesWayToTheNextAction)
@@ -1191,50 +1265,75 @@ TEST_F(MainWindowTest, ASaveThatDoesNotFitKeepsTheEarlierImages)
               QStringList({"fill", "terrain.-ht.png", "terrain.-tx.png"}));
 }
 
-// Choosing an engine picks its type and nearest size; tiles and the engine's
-// sidecar are written, the note gives the engines' scales, and the choices
-// are there again in the next run. Square metres squeeze a grid in degrees.
+// Choosing an engine picks its type, square metres and the nearest size of
+// the square it takes; tiles and the engine's sidecar are written, saving
+// over them asks about the tiles' names, the note gives the engines'
+// scales, and the choices are there again in the next run. Square metres
+// squeeze a grid in degrees.
 TEST_F(MainWindowTest, TheSaveChoicesMakeAnEnginesTilesAndAreKept)
 {
     const QString grid = writeGridInDegrees(dir, "geo", 300, 200);
     open(grid);
     setRect({0, 0, 260, 200});
 
-    const auto choice = [](QFileDialog *dialog, const char *name) {
-        QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    };
-    QString type, size;
-    bool squareOffered = false;
+    QString type, size, degreesSize, reprojected, inDegrees;
+    bool squareOffered = false, squareTicked = false;
     click("fbSave", [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
-        auto *engine = qobject_cast<QComboBox *>(choice(dialog, "engine"));
-        engine->setFocus();
-        QTest::keyClick(engine, Qt::Key_Down); // Unreal Engine
-        QTest::keyClick(engine, Qt::Key_Down); // Unity
+        chooseEngine(dialog, 2); // Unity
         type = dialog->selectedNameFilter();
-        size = qobject_cast<QComboBox *>(choice(dialog, "size"))->currentText();
-        squareOffered = choice(dialog, "squareMetres")->isEnabled();
-        qobject_cast<QSpinBox *>(choice(dialog, "tilesAcross"))->setValue(2);
-        qobject_cast<QSpinBox *>(choice(dialog, "tilesDown"))->setValue(2);
-        qobject_cast<QCheckBox *>(choice(dialog, "fillVoids"))->setChecked(true);
+        size = choice<QComboBox>(dialog, "size")->currentText();
+        auto *square = choice<QCheckBox>(dialog, "squareMetres");
+        squareOffered = square->isEnabled();
+        squareTicked = square->isChecked();
+        reprojected = choice<QLabel>(dialog, "saveSummary")->text();
+        // Unticked, the square is taken in degrees.
+        square->setChecked(false);
+        degreesSize = choice<QComboBox>(dialog, "size")->currentText();
+        inDegrees = choice<QLabel>(dialog, "saveSummary")->text();
+        square->setChecked(true);
+        choice<QSpinBox>(dialog, "tilesAcross")->setValue(2);
+        choice<QSpinBox>(dialog, "tilesDown")->setValue(2);
+        choice<QCheckBox>(dialog, "fillVoids")->setChecked(true);
         enterFileName(dialog, dir.filePath("unity"));
     });
     EXPECT_EQ(type, "RAW File, 16-bit heightmap (*.r16)");
-    EXPECT_EQ(size, "Nearest, 257 × 257");
+    // 0.001° at 58° N is about 59 m across and 111 m down: the square is
+    // about 138 cells of 111 m.
+    EXPECT_EQ(size, "Nearest, 129 × 129");
     EXPECT_TRUE(squareOffered);
+    EXPECT_TRUE(squareTicked);
+    EXPECT_TRUE(reprojected.startsWith("Writes 129 × 129 samples of cells "))
+        << reprojected.toStdString();
+    EXPECT_TRUE(reprojected.endsWith(", reprojected to UTM 32N, voids filled"))
+        << reprojected.toStdString();
+    EXPECT_EQ(degreesSize, "Nearest, 257 × 257");
+    EXPECT_FALSE(inDegrees.contains("reprojected")) << inDegrees.toStdString();
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
             // Named as Unity's batch import finds them: rows counted from the south.
             const QString place = QStringLiteral("_%1_%2").arg(c).arg(1 - r);
             const QString stem = dir.filePath(QStringLiteral("unity.-"));
-            EXPECT_EQ(QFileInfo(stem + "ht" + place + ".r16").size(), 129 * 129 * 2) << c << r;
-            EXPECT_EQ(QImage(stem + "tx" + place + ".png").size(), QSize(129, 129)) << c << r;
+            EXPECT_EQ(QFileInfo(stem + "ht" + place + ".r16").size(), 65 * 65 * 2) << c << r;
+            EXPECT_EQ(QImage(stem + "tx" + place + ".png").size(), QSize(65, 65)) << c << r;
             EXPECT_TRUE(QFile::exists(stem + "ht" + place + ".json")) << c << r;
         }
     EXPECT_TRUE(note()->text().contains("Unreal Z scale")) << note()->text().toStdString();
+
+    // Saving over them asks about the first tiles' names, and Cancel keeps them.
+    const QDateTime written = QFileInfo(dir.filePath("unity.-ht_0_1.r16")).lastModified();
+    QString question;
+    click("fbSave", [&](QWidget *modal) {
+        answerModal([&](QWidget *box) {
+            question = qobject_cast<QMessageBox *>(box)->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        enterFileName(qobject_cast<QFileDialog *>(modal), dir.filePath("unity"));
+    });
+    EXPECT_EQ(question, "\"unity.-tx_0_1.png\" or \"unity.-ht_0_1.r16\" already exists.\n"
+                        "Do you want to replace them?");
+    EXPECT_EQ(QFileInfo(dir.filePath("unity.-ht_0_1.r16")).lastModified(), written);
 
     restart();
     open(grid);
@@ -1242,18 +1341,16 @@ TEST_F(MainWindowTest, TheSaveChoicesMakeAnEnginesTilesAndAreKept)
     click("fbSave", [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(qobject_cast<QComboBox *>(choice(dialog, "engine"))->currentText(), "Unity");
+        EXPECT_EQ(choice<QComboBox>(dialog, "engine")->currentText(), "Unity");
         EXPECT_EQ(dialog->selectedNameFilter(), "RAW File, 16-bit heightmap (*.r16)");
-        EXPECT_EQ(qobject_cast<QSpinBox *>(choice(dialog, "tilesDown"))->value(), 2);
-        EXPECT_TRUE(qobject_cast<QCheckBox *>(choice(dialog, "fillVoids"))->isChecked());
+        EXPECT_EQ(choice<QSpinBox>(dialog, "tilesDown")->value(), 2);
+        EXPECT_TRUE(choice<QCheckBox>(dialog, "fillVoids")->isChecked());
         // Back to no engine, one tile, square metres: PNG as cropped, squeezed east-west.
-        auto *engine = qobject_cast<QComboBox *>(choice(dialog, "engine"));
-        engine->setFocus();
-        QTest::keyClick(engine, Qt::Key_Home);
+        chooseEngine(dialog, 0);
         EXPECT_EQ(dialog->selectedNameFilter(), "PNG File (*.png)");
-        qobject_cast<QSpinBox *>(choice(dialog, "tilesAcross"))->setValue(1);
-        qobject_cast<QSpinBox *>(choice(dialog, "tilesDown"))->setValue(1);
-        qobject_cast<QCheckBox *>(choice(dialog, "squareMetres"))->setChecked(true);
+        choice<QSpinBox>(dialog, "tilesAcross")->setValue(1);
+        choice<QSpinBox>(dialog, "tilesDown")->setValue(1);
+        choice<QCheckBox>(dialog, "squareMetres")->setChecked(true);
         enterFileName(dialog, dir.filePath("square"));
     });
     const QImage square(dir.filePath("square.-ht.png"));
@@ -1264,6 +1361,158 @@ TEST_F(MainWindowTest, TheSaveChoicesMakeAnEnginesTilesAndAreKept)
     EXPECT_LE(square.height(), 200);
     EXPECT_GE(square.height(), 190);
     EXPECT_FALSE(QFile::exists(dir.filePath("square.-ht.json")));
+}
+
+// Under the choices the Save dialog says what a save with them writes, as
+// they change: an engine's square about the crop's centre as cells, tiles
+// and voids filled; or, in the look's problem colour, why it cannot.
+TEST_F(MainWindowTest, TheSaveDialogSaysWhatTheChoicesWrite)
+{
+    open(writeGrid(dir, "tile", 300, 200));
+    setRect({0, 0, 260, 200});
+    const auto tiles = [](QWidget *dialog, int n) {
+        choice<QSpinBox>(dialog, "tilesAcross")->setValue(n);
+        choice<QSpinBox>(dialog, "tilesDown")->setValue(n);
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(QWidget *)> act;
+        const char *summary;
+        bool problem;
+    } steps[] = {
+        {"as it opens", [](QWidget *) {}, "Writes 260 × 200 samples of cells 0, 0 – 260, 200",
+         false},
+        {"Unreal Engine", [](QWidget *d) { chooseEngine(d, 1); },
+         "Writes 253 × 253 samples of cells 30, 0 – 230, 200, voids filled", false},
+        {"2 x 2 tiles", [&](QWidget *d) { tiles(d, 2); },
+         "Writes 253 × 253 samples of cells 30, 0 – 230, 200, in 2 × 2 tiles, voids filled", false},
+        {"Unity, 1025",
+         [](QWidget *d) {
+             chooseEngine(d, 2);
+             auto *size = choice<QComboBox>(d, "size");
+             size->setCurrentIndex(size->findText("1025 × 1025"));
+         },
+         "Writes 1025 × 1025 samples of cells 30, 0 – 230, 200, in 2 × 2 tiles, voids filled",
+         false},
+        {"no engine", [](QWidget *d) { chooseEngine(d, 0); },
+         "Cannot write \"%1\" in 2 x 2 tiles that share their edges: 260 x 200 samples less "
+         "one do not divide into them; 259 or 261 columns and 199 or 201 rows would.",
+         true},
+        {"one tile, voids filled",
+         [&](QWidget *d) {
+             tiles(d, 1);
+             choice<QCheckBox>(d, "fillVoids")->setChecked(true);
+         },
+         "Writes 260 × 200 samples of cells 0, 0 – 260, 200, voids filled", false},
+    };
+    QString size;
+    click("fbSave", [&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const QString file = QDir(dialog->directory()).filePath("tile.png");
+        auto *summary = choice<QLabel>(dialog, "saveSummary");
+        for (const auto &step : steps) {
+            step.act(dialog);
+            const QString expected = QString::fromUtf8(step.summary);
+            EXPECT_EQ(summary->text(), step.problem ? expected.arg(file) : expected) << step.what;
+            EXPECT_TRUE(summary->isVisible()) << step.what;
+            EXPECT_EQ(summary->property("problem").toBool(), step.problem) << step.what;
+            if (QByteArrayView(step.what) == "Unreal Engine")
+                size = choice<QComboBox>(dialog, "size")->currentText();
+        }
+        // The problem in its own colour, the summary in the text's.
+        tiles(dialog, 2);
+        const QColor problem = summary->palette().color(QPalette::WindowText);
+        tiles(dialog, 1);
+        EXPECT_NE(summary->palette().color(QPalette::WindowText), problem);
+        dialog->reject();
+    });
+    // The engine's nearest size to the square it takes, not to the crop's longer side.
+    EXPECT_EQ(size, "Nearest, 253 × 253");
+
+    const auto japanese = japaneseUser();
+    restart();
+    open(writeGrid(dir, "tile", 300, 200));
+    setRect({0, 0, 260, 200});
+    QString summary;
+    click("fbSave", [&](QWidget *modal) {
+        chooseEngine(modal, 1);
+        tiles(modal, 2);
+        summary = choice<QLabel>(modal, "saveSummary")->text();
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    EXPECT_EQ(summary,
+              "書き出し: 253 × 253 サンプル(セル 30, 0 – 230, 200)、2 × 2 タイル、欠損を補間");
+}
+
+// Choices that cannot be honoured are refused when Save is pressed, with what
+// would do, before anything is read or written.
+TEST_F(MainWindowTest, TilesThatDoNotDivideAreRefusedBeforeAnyWork)
+{
+    open(writeGrid(dir, "tile", 300, 200));
+    setRect({0, 0, 260, 200});
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    auto *work = window->findChild<TBackgroundWork *>();
+    ASSERT_NE(work, nullptr);
+    QSignalSpy ended(work, &TBackgroundWork::ended);
+    QString refusal;
+    click("fbSave", [&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        choice<QSpinBox>(dialog, "tilesAcross")->setValue(2);
+        choice<QSpinBox>(dialog, "tilesDown")->setValue(2);
+        answerModal([&](QWidget *box) {
+            auto *message = qobject_cast<QMessageBox *>(box);
+            ASSERT_NE(message, nullptr);
+            refusal = message->text();
+            message->accept();
+        });
+        dialog->selectNameFilter(dialog->nameFilters().value(1));
+        enterFileName(dialog, dir.filePath("terrain"));
+    });
+    EXPECT_EQ(refusal, QStringLiteral("Cannot write \"%1\" in 2 x 2 tiles that share their edges: "
+                                      "260 x 200 samples less one do not divide into them; 259 "
+                                      "or 261 columns and 199 or 201 rows would.")
+                           .arg(dir.filePath("terrain.png")));
+    EXPECT_EQ(ended.count(), 0) << "no work started";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_FALSE(note()->isVisible());
+}
+
+// After an engine's save of a grid with a void, the note names the square of
+// cells written at the engine's size and the missing cells filled.
+TEST_F(MainWindowTest, TheNoteAfterAnEngineSaveNamesTheSquareAndTheFilledCells)
+{
+    // Heights are the column numbers; column 20, the crop's middle, has none.
+    const QString grid = writeGrid(dir, "voids", 40, 20, "NODATA 20\n");
+    const struct
+    {
+        LocaleEnvironment (*user)();
+        const char *written, *missing;
+    } languages[] = {
+        {englishUser, "127 × 127 samples of cells 10, 0 – 30, 20",
+         "20 cells were missing: 20 filled"},
+        {japaneseUser, "127 × 127 サンプル(セル 10, 0 – 30, 20)", "20 セルが欠損: 20 セルを補間"},
+    };
+    int saved = 0;
+    for (const auto &l : languages) {
+        const LocaleEnvironment locale = l.user();
+        restart();
+        open(grid);
+        click("fbSave", [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            chooseEngine(dialog, 1); // Unreal Engine
+            enterFileName(dialog, dir.filePath(QStringLiteral("unreal%1").arg(++saved)));
+        });
+        const QImage heightmap(dir.filePath(QStringLiteral("unreal%1.-ht.png").arg(saved)));
+        EXPECT_EQ(heightmap.size(), QSize(127, 127));
+        const QStringList lines = note()->text().split(u'\n');
+        ASSERT_EQ(lines.size(), 4) << note()->text().toStdString();
+        EXPECT_EQ(lines[2], QString::fromUtf8(l.written));
+        EXPECT_EQ(lines[3], QString::fromUtf8(l.missing));
+    }
 }
 
 // On a grid in degrees the corner boxes take longitude and latitude: the

@@ -1,7 +1,7 @@
 // Renders the main window with a terrain preview, again with the note after
-// a save and with the pointer readout, empty with the notes at start, the
-// dialogs, the Save dialog with its choices, and the standard dialogs
-// the style sheets dress, in both looks, into a directory for the documentation:
+// a save and after an engine's save, and with the pointer readout, empty with the notes at start,
+// the dialogs, the Save dialog with its choices, and the standard dialogs the style sheets dress,
+// in both looks, into a directory for the documentation:
 //   relieva_screenshots docs/screenshots [WIDTHxHEIGHT]
 // The optional size is the main window's client area (800x520 by default).
 // The offscreen platform draws no window frame, so a plain title bar is added.
@@ -119,12 +119,24 @@ QString writeTerrain(const QDir &dir, int width, int height)
     return bil.fileName();
 }
 
-// Answers the next file dialog with path and, for a save, the file type at index choice.
+// Chooses the engine at index in the Save dialog, as a user's choice does.
+void chooseEngine(QFileDialog *dialog, int index)
+{
+    auto *engine = dialog->findChild<QComboBox *>(QStringLiteral("engine"));
+    engine->setCurrentIndex(index);
+    emit engine->activated(index);
+}
+
+// Answers the next file dialog with path and, for a save, the file type at
+// index choice and no engine (an engine shot's choice is kept).
 void answerFileDialog(const QString &path, int choice = -1)
 {
     QTimer::singleShot(0, [path, choice] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (choice >= 0) dialog->selectNameFilter(dialog->nameFilters().value(choice));
+        if (choice >= 0) {
+            chooseEngine(dialog, 0);
+            dialog->selectNameFilter(dialog->nameFilters().value(choice));
+        }
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
         static_cast<QDialog *>(dialog)->accept();
     });
@@ -146,6 +158,24 @@ void openTerrain(TFrmMain &window, const QString &terrain, QSize size)
     window.btOpenClick(nullptr);
 }
 
+// Narrows the crop to the middle of the terrain, smoothing at radius 2.
+void narrowCrop(TFrmMain &window)
+{
+    const std::pair<const char *, int> crop[] = {
+        {"SpinBoxX1", 7400}, {"SpinBoxY1", 3900}, {"SpinBoxX0", 1900}, {"SpinBoxY0", 1150}};
+    for (const auto &[name, value] : crop)
+        window.findChild<QSpinBox *>(QLatin1String(name))->setValue(value);
+    window.findChild<QSpinBox *>(QStringLiteral("SpinBox1"))->setValue(2);
+}
+
+// Images left by the last shot at saveTo would bring up the question to replace them.
+void removeEarlierImages(const QString &saveTo)
+{
+    const BILExportNames earlier = BILExportFileNames(saveTo + QStringLiteral(".png"));
+    QFile::remove(earlier.texture);
+    QFile::remove(earlier.heightmap);
+}
+
 // The main window as a user sees it after opening the terrain and narrowing
 // the crop; with saveTo, after saving there with a 16-bit heightmap, the note
 // showing.
@@ -153,19 +183,32 @@ QImage mainWindowShot(const QString &terrain, QSize size, const QString &saveTo 
 {
     TFrmMain window([] {});
     openTerrain(window, terrain, size);
-    const std::pair<const char *, int> crop[] = {
-        {"SpinBoxX1", 7400}, {"SpinBoxY1", 3900}, {"SpinBoxX0", 1900}, {"SpinBoxY0", 1150}};
-    for (const auto &[name, value] : crop)
-        window.findChild<QSpinBox *>(QLatin1String(name))->setValue(value);
-    window.findChild<QSpinBox *>(QStringLiteral("SpinBox1"))->setValue(2);
+    narrowCrop(window);
     if (!saveTo.isEmpty()) {
-        // Images left by the last shot would bring up the question to replace them.
-        const BILExportNames earlier = BILExportFileNames(saveTo + QStringLiteral(".png"));
-        QFile::remove(earlier.texture);
-        QFile::remove(earlier.heightmap);
+        removeEarlierImages(saveTo);
         answerFileDialog(saveTo, 2);
         window.btSaveClick(nullptr);
     }
+    QApplication::processEvents();
+    return framed(window, true);
+}
+
+// The main window after a save for Unreal Engine of the narrowed crop of
+// the terrain in degrees: the note tells the square of cells reprojected
+// and the voids filled.
+QImage engineNoteShot(const QString &terrain, QSize size, const QString &saveTo)
+{
+    TFrmMain window([] {});
+    openTerrain(window, terrain, size);
+    narrowCrop(window);
+    removeEarlierImages(saveTo);
+    QTimer::singleShot(0, [saveTo] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        chooseEngine(dialog, 1);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(saveTo);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window.btSaveClick(nullptr);
     QApplication::processEvents();
     return framed(window, true);
 }
@@ -201,9 +244,7 @@ QImage saveChoicesShot(const QString &terrain, QSize size)
     QImage shot;
     QTimer::singleShot(0, [&shot] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        auto *engine = dialog->findChild<QComboBox *>(QStringLiteral("engine"));
-        engine->setCurrentIndex(1);
-        emit engine->activated(1);
+        chooseEngine(dialog, 1);
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
             ->setText(QStringLiteral("skagerrak"));
         QApplication::processEvents();
@@ -376,6 +417,9 @@ int main(int argc, char **argv)
             shooter.save(
                 mainWindowShot(terrain, windowSize, grids.filePath(QStringLiteral("saved"))),
                 QStringLiteral("note-%1-%2.png").arg(look, QLatin1String(language, 2)));
+            shooter.save(
+                engineNoteShot(placedTerrain, windowSize, grids.filePath(QStringLiteral("engine"))),
+                QStringLiteral("note-engine-%1-%2.png").arg(look, QLatin1String(language, 2)));
             shooter.save(
                 saveChoicesShot(placedTerrain, windowSize),
                 QStringLiteral("save-choices-%1-%2.png").arg(look, QLatin1String(language, 2)));
