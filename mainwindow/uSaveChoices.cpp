@@ -185,7 +185,7 @@ void TSaveChoices::showSummary()
     try {
         const BILExportOptions options = applied({});
         const bil::ExportPlan p = plan(fileName, options);
-        QStringList parts{writtenSamplesText(p.width, p.height, p.region, p.utmEpsg)};
+        QStringList parts{writtenSamplesText(p.width, p.height, p.region, p.utm.epsg)};
         if (options.tilesAcross * options.tilesDown > 1)
             parts << t.inTiles.arg(QString::number(options.tilesAcross),
                                    QString::number(options.tilesDown));
