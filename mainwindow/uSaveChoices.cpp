@@ -142,6 +142,7 @@ TSaveChoices::TSaveChoices(QWidget *parent)
         // An engine wants square cells on the ground; unticked, degrees stay.
         if (engine()) utmBox->setChecked(true);
         fillSizes(engine() ? NearestSize : 0);
+        followEngine();
         showSummary();
         emit engineChosen(engine());
     });
@@ -149,7 +150,10 @@ TSaveChoices::TSaveChoices(QWidget *parent)
     connect(utmBox, &QCheckBox::toggled, this, &TSaveChoices::choicesChanged);
     connect(acrossBox, &QSpinBox::valueChanged, this, &TSaveChoices::showSummary);
     connect(downBox, &QSpinBox::valueChanged, this, &TSaveChoices::showSummary);
-    connect(fillBox, &QCheckBox::toggled, this, &TSaveChoices::showSummary);
+    connect(fillBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (fillBox->isEnabled()) ownFill = on;
+        showSummary();
+    });
     setGrid(0, 0, std::nullopt, crop);
 }
 
@@ -234,7 +238,7 @@ TSaveChoices::State TSaveChoices::state() const
             utmBox->isChecked(),
             acrossBox->value(),
             downBox->value(),
-            fillBox->isChecked()};
+            ownFill};
 }
 
 void TSaveChoices::setState(const State &state)
@@ -244,8 +248,16 @@ void TSaveChoices::setState(const State &state)
     utmBox->setChecked(state.utm);
     acrossBox->setValue(state.tilesAcross);
     downBox->setValue(state.tilesDown);
-    fillBox->setChecked(state.fillVoids);
+    ownFill = state.fillVoids;
+    followEngine();
     showSummary();
+}
+
+void TSaveChoices::followEngine()
+{
+    const bool chosen = engine() != nullptr;
+    fillBox->setEnabled(!chosen);
+    fillBox->setChecked(chosen || ownFill);
 }
 
 bool TSaveChoices::squareMetres() const

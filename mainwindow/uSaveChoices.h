@@ -74,6 +74,9 @@ private:
     // The sizes, which the square follows, and the summary.
     void choicesChanged();
     void showSummary();
+    // An engine always fills voids: the box shows it ticked and unavailable,
+    // and the user's own choice comes back with no engine.
+    void followEngine();
 
     QComboBox *engineBox;
     QComboBox *sizeBox;
@@ -81,6 +84,7 @@ private:
     QSpinBox *acrossBox;
     QSpinBox *downBox;
     QCheckBox *fillBox;
+    bool ownFill = false; // the user's choice of filling, without an engine
     QLabel *summary;
     int gridWidth = 0, gridHeight = 0;
     std::optional<BILGeoReference> geo;

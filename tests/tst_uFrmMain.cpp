@@ -1380,13 +1380,15 @@ TEST_F(MainWindowTest, TheSaveDialogSaysWhatTheChoicesWrite)
         std::function<void(QWidget *)> act;
         const char *summary;
         bool problem;
+        bool filled = false, fillOffered = false; // the Fill voids box: an engine always fills
     } steps[] = {
         {"as it opens", [](QWidget *) {}, "Writes 260 × 200 samples of cells 0, 0 – 260, 200",
-         false},
+         false, false, true},
         {"Unreal Engine", [](QWidget *d) { chooseEngine(d, 1); },
-         "Writes 253 × 253 samples of cells 30, 0 – 230, 200, voids filled", false},
+         "Writes 253 × 253 samples of cells 30, 0 – 230, 200, voids filled", false, true},
         {"2 x 2 tiles", [&](QWidget *d) { tiles(d, 2); },
-         "Writes 253 × 253 samples of cells 30, 0 – 230, 200, in 2 × 2 tiles, voids filled", false},
+         "Writes 253 × 253 samples of cells 30, 0 – 230, 200, in 2 × 2 tiles, voids filled", false,
+         true},
         {"Unity, 1025",
          [](QWidget *d) {
              chooseEngine(d, 2);
@@ -1394,17 +1396,17 @@ TEST_F(MainWindowTest, TheSaveDialogSaysWhatTheChoicesWrite)
              size->setCurrentIndex(size->findText("1025 × 1025"));
          },
          "Writes 1025 × 1025 samples of cells 30, 0 – 230, 200, in 2 × 2 tiles, voids filled",
-         false},
+         false, true},
         {"no engine", [](QWidget *d) { chooseEngine(d, 0); },
          "Cannot write \"%1\" in 2 x 2 tiles that share their edges: 260 x 200 samples less "
          "one do not divide into them; 259 or 261 columns and 199 or 201 rows would.",
-         true},
+         true, false, true},
         {"one tile, voids filled",
          [&](QWidget *d) {
              tiles(d, 1);
              choice<QCheckBox>(d, "fillVoids")->setChecked(true);
          },
-         "Writes 260 × 200 samples of cells 0, 0 – 260, 200, voids filled", false},
+         "Writes 260 × 200 samples of cells 0, 0 – 260, 200, voids filled", false, true, true},
     };
     QString size;
     click("fbSave", [&](QWidget *modal) {
@@ -1418,6 +1420,10 @@ TEST_F(MainWindowTest, TheSaveDialogSaysWhatTheChoicesWrite)
             EXPECT_EQ(summary->text(), step.problem ? expected.arg(file) : expected) << step.what;
             EXPECT_TRUE(summary->isVisible()) << step.what;
             EXPECT_EQ(summary->property("problem").toBool(), step.problem) << step.what;
+            EXPECT_EQ(choice<QCheckBox>(dialog, "fillVoids")->isChecked(), step.filled)
+                << step.what;
+            EXPECT_EQ(choice<QCheckBox>(dialog, "fillVoids")->isEnabled(), step.fillOffered)
+                << step.what;
             if (QByteArrayView(step.what) == "Unreal Engine")
                 size = choice<QComboBox>(dialog, "size")->currentText();
         }

@@ -355,8 +355,9 @@ scenario_installed_default_table() {
 }
 
 # The engine chosen by keys in the Save dialog (Alt+G, then Unity): a raw
-# heightmap at Unity's size nearest the grid's longer side, its texture and
-# sidecar. The next run offers the same choices, and Enter alone does it again.
+# heightmap of the square about the grid's middle at Unity's size nearest its
+# side, its texture and sidecar. The next run offers the same choices, and
+# Enter alone does it again.
 scenario_save_choices_for_an_engine() {
   launch
   open_file "$data/terrain.bil"
@@ -369,9 +370,9 @@ scenario_save_choices_for_an_engine() {
   xdotool key alt+g Down Down Return
   poll unmapped "$dialog"
   poll exists "$dir/unity.-ht.r16"
-  # 1000 x 600 cells: 1025 x 1025 samples of 2 bytes.
-  [ "$(stat -c %s "$dir/unity.-ht.r16")" = 2101250 ]
-  [ "$(identify -format %wx%h "$dir/unity.-tx.png")" = 1025x1025 ]
+  # 1000 x 600 cells: the square of 600 x 600 in 513 x 513 samples of 2 bytes.
+  [ "$(stat -c %s "$dir/unity.-ht.r16")" = 526338 ]
+  [ "$(identify -format %wx%h "$dir/unity.-tx.png")" = 513x513 ]
   [ -f "$dir/unity.-ht.json" ]
   close_main
   local first=$dir
