@@ -3,15 +3,18 @@
 #include "elevation/uBILPaths.h"
 #include "elevation/uBILTypes.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #ifdef Q_OS_WIN
@@ -61,6 +64,101 @@ bool syncToDisk(QFile &file)
 #else
     return ::fsync(file.handle()) == 0;
 #endif
+}
+
+using namespace std::chrono_literals;
+
+// What can be known of a lock that another holds.
+struct LockState
+{
+    enum Kind
+    {
+        Gone,  // went while we looked: try again
+        Held,  // its owner is alive, or might be: wait
+        Stale, // left by a crash: take it over
+        NoLock // a folder: nothing that waiting or taking over would mend
+    } kind;
+    QString what; // how the refusal describes it
+};
+
+QString seconds(std::chrono::milliseconds time)
+{
+    return QString::number(std::chrono::duration<double>(time).count(), 'g', 6);
+}
+
+LockState judge(const QLockFile &lock, const bil::LockLimits &limits)
+{
+    const QFileInfo info(lock.fileName());
+    if (!info.exists()) return {LockState::Gone, {}};
+    if (info.isDir()) return {LockState::NoLock, QStringLiteral("is a folder, not a lock file")};
+    qint64 pid = 0;
+    QString host, application;
+    const bool readable = lock.getLockInfo(&pid, &host, &application);
+    // QLockFile itself takes over the lock of a process of this computer
+    // that is gone; what is left of those has a running owner.
+    if (readable && (host.isEmpty() || host == QSysInfo::machineHostName()))
+        return {LockState::Held,
+                QStringLiteral("belongs to process %1 on this computer, which is still running")
+                    .arg(pid)};
+    QString owner;
+    QFile file(lock.fileName());
+    if (readable)
+        owner = QStringLiteral("belongs to the computer \"%1\"").arg(host);
+    else if (!file.open(QIODevice::ReadOnly))
+        owner = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    else if (file.size() == 0)
+        owner = QStringLiteral("is empty");
+    else
+        owner = QStringLiteral("is not a lock file of this program");
+    // A clock that runs ahead makes a lock younger, never stale.
+    const std::chrono::milliseconds age{info.lastModified().msecsTo(QDateTime::currentDateTime())};
+    if (age >= limits.staleAfter)
+        return {
+            LockState::Stale,
+            QStringLiteral("%1, is older than %2 seconds").arg(owner, seconds(limits.staleAfter))};
+    return {
+        LockState::Held,
+        QStringLiteral("%1 and is younger than %2 seconds").arg(owner, seconds(limits.staleAfter))};
+}
+
+[[noreturn]] void refuse(const QString &path, const QLockFile &lock, const QString &why)
+{
+    cannotWrite(path, QStringLiteral("the folder's lock file \"%1\" %2.")
+                          .arg(bil::nativePath(lock.fileName()), why));
+}
+
+// Takes lock within limits, taking over a stale one; throws BILError naming
+// the lock and why it is not taken, for writing path.
+void take(QLockFile &lock, const QString &path, const bil::LockLimits &limits)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limits.waitAtMost;
+    for (;;) {
+        if (lock.tryLock(0)) return;
+        if (lock.error() != QLockFile::LockFailedError)
+            refuse(path, lock,
+                   lock.error() == QLockFile::PermissionError
+                       ? QStringLiteral("cannot be made: permission denied")
+                       : QStringLiteral("cannot be made"));
+        const LockState state = judge(lock, limits);
+        if (state.kind == LockState::NoLock) refuse(path, lock, state.what);
+        if (state.kind == LockState::Stale) {
+            // One export at a time takes over, and looks again first: the
+            // lock may be another's new one by now.
+            QLockFile guard(lock.fileName() + QStringLiteral(".rmlock"));
+            if (guard.tryLock(0) && judge(lock, limits).kind == LockState::Stale) {
+                QFile stale(lock.fileName());
+                if (stale.remove() || !stale.exists()) continue;
+                refuse(path, lock,
+                       QStringLiteral("%1, and cannot be removed (%2)")
+                           .arg(state.what, stale.errorString()));
+            }
+        }
+        if (state.kind != LockState::Gone && std::chrono::steady_clock::now() >= deadline)
+            refuse(path, lock,
+                   QStringLiteral("%1, after a wait of %2 seconds")
+                       .arg(state.what, seconds(limits.waitAtMost)));
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 } // namespace
@@ -116,11 +214,8 @@ void FileSet::commit()
     std::vector<std::unique_ptr<QLockFile>> locks;
     for (const QString &folder : folders) {
         auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/.relieva.lock"));
-        lock->setStaleLockTime(0); // held for a few renames; only a dead owner's is stale
-        if (!lock->lock())
-            cannotWrite(
-                entries.front().path,
-                QStringLiteral("the folder \"%1\" cannot be locked.").arg(nativePath(folder)));
+        lock->setStaleLockTime(0); // held for a few renames; staleness is judged by take()
+        take(*lock, entries.front().path, limits);
         locks.push_back(std::move(lock));
     }
     putInPlace();

@@ -6,10 +6,23 @@
 #include <QIODevice>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 namespace bil {
+
+// How commit() treats the lock of a folder that another export holds, or
+// that a crash or a stranger left.
+struct LockLimits
+{
+    // From this age on, a lock whose owner cannot be known to be alive
+    // (another computer's, empty, unreadable, not ours) is taken as left by
+    // a crash. A lock of a running process on this computer never is.
+    std::chrono::milliseconds staleAfter = std::chrono::seconds(30);
+    // The longest commit() waits for a lock before it refuses.
+    std::chrono::milliseconds waitAtMost = std::chrono::seconds(45);
+};
 
 // Each file is written in full to a temporary file beside its place, every
 // write checked and the data flushed to the disk; commit() then puts them
@@ -18,7 +31,7 @@ namespace bil {
 class FileSet
 {
 public:
-    FileSet() = default;
+    explicit FileSet(LockLimits limits = {}) : limits(limits) {}
     ~FileSet();
     FileSet(const FileSet &) = delete;
     FileSet &operator=(const FileSet &) = delete;
@@ -34,8 +47,11 @@ public:
 
     // Puts every file in place. Exports to the same folder commit one at a
     // time, in this and in other processes, so that two exports to the same
-    // names leave the files of one of them. A failure puts back what was
-    // replaced or removed so far, and throws BILError naming the file.
+    // names leave the files of one of them. A folder's lock that is still
+    // held after limits.waitAtMost, or that is no lock file at all, is a
+    // refusal: BILError naming the lock and why, with nothing put in place.
+    // A failure puts back what was replaced or removed so far, and throws
+    // BILError naming the file.
     void commit();
 
 private:
@@ -46,6 +62,7 @@ private:
     };
     void putInPlace();
 
+    LockLimits limits;
     std::vector<Entry> entries;
 };
 

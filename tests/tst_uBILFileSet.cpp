@@ -8,12 +8,17 @@
 #include "tests/fullDisk.h"
 #include "tests/gridState.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -147,4 +152,109 @@ TEST(FileSet, AFileThatCannotBePutInPlacePutsBackWhatWasReplaced)
     }
     EXPECT_EQ(contents(folder), before);
     EXPECT_TRUE(QFileInfo(folder + "/blocked.png/inside").isDir());
+}
+
+// A lock left by a crash or a stranger, or held by a running process, never
+// makes an export wait without end: a stale one is taken over, any other is
+// a refusal naming the lock and why, and either way nothing is half-written.
+TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
+{
+    QProcess running, finished;
+    running.start("sleep", {"600"});
+    finished.start("true", {});
+    ASSERT_TRUE(running.waitForStarted() && finished.waitForStarted());
+    // The lines QLockFile writes: process, program, computer.
+    const auto lockOf = [](const QProcess &owner) {
+        const QString program =
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(owner.processId())).symLinkTarget();
+        return QStringLiteral("%1\n%2\n%3\n")
+            .arg(QString::number(owner.processId()), QFileInfo(program).fileName(),
+                 QSysInfo::machineHostName())
+            .toUtf8();
+    };
+    const QByteArray runningLock = lockOf(running), finishedLock = lockOf(finished);
+    ASSERT_TRUE(finished.waitForFinished());
+    const QByteArray foreignLock = "4242\nrelieva\nanother-computer\n";
+    const struct
+    {
+        const char *what;
+        QByteArray lock; // what the lock file holds
+        bool folder;     // the lock is a folder instead
+        bool old;        // made long before the export
+        const char *why; // the refusal's reason; none: taken over
+    } cases[] = {
+        {"another computer's, old", foreignLock, false, true, nullptr},
+        {"another computer's, new", foreignLock, false, false,
+         "belongs to the computer \"another-computer\" and is younger than 3600 seconds, after "
+         "a wait of 0.2 seconds"},
+        {"empty, old", "", false, true, nullptr},
+        {"empty, new", "", false, false,
+         "is empty and is younger than 3600 seconds, after a wait of 0.2 seconds"},
+        {"garbage, old", "\x89PNG\r\n", false, true, nullptr},
+        {"garbage, new", "\x89PNG\r\n", false, false,
+         "is not a lock file of this program and is younger than 3600 seconds, after a wait of "
+         "0.2 seconds"},
+        {"a folder, old", {}, true, true, "is a folder, not a lock file"},
+        {"a finished process's of this computer, new", finishedLock, false, false, nullptr},
+    };
+    const bil::LockLimits limits{std::chrono::hours(1), std::chrono::milliseconds(200)};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QString lock = folder + "/.relieva.lock";
+        writeFile(folder + "/a.-tx.png", "old");
+        if (c.folder) {
+            ASSERT_TRUE(QDir(folder).mkpath(".relieva.lock/inside"));
+        } else {
+            writeFile(lock, c.lock);
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            if (c.old) {
+                ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                             QFileDevice::FileModificationTime));
+            }
+        }
+        const std::map<QString, QByteArray> before = contents(folder);
+        try {
+            bil::FileSet files(limits);
+            files.write(folder + "/a.-tx.png", "new");
+            files.write(folder + "/a.-ht.png", "new");
+            files.commit();
+            EXPECT_EQ(c.why, nullptr) << "the lock was taken over";
+            EXPECT_EQ(contents(folder),
+                      (std::map<QString, QByteArray>{{"a.-tx.png", "new"}, {"a.-ht.png", "new"}}));
+        } catch (const BILError &e) {
+            ASSERT_NE(c.why, nullptr) << e.what();
+            EXPECT_EQ(e.what(), QStringLiteral("Cannot write \"%1/a.-tx.png\": the folder's lock "
+                                               "file \"%2\" %3.")
+                                    .arg(folder, lock, QString::fromUtf8(c.why))
+                                    .toStdString());
+            EXPECT_EQ(contents(folder), before);
+        }
+    }
+    // A running process of this computer holds its lock for as long as it runs.
+    {
+        const QTemporaryDir dir;
+        const QString folder = dir.path();
+        writeFile(folder + "/.relieva.lock", runningLock);
+        const std::map<QString, QByteArray> before = contents(folder);
+        try {
+            bil::FileSet files(limits);
+            files.write(folder + "/a.-tx.png", "new");
+            files.commit();
+            ADD_FAILURE() << "a running process's lock was taken over";
+        } catch (const BILError &e) {
+            EXPECT_EQ(e.what(),
+                      QStringLiteral("Cannot write \"%1/a.-tx.png\": the folder's lock file "
+                                     "\"%1/.relieva.lock\" belongs to process %2 on this "
+                                     "computer, which is still running, after a wait of 0.2 "
+                                     "seconds.")
+                          .arg(folder, QString::number(running.processId()))
+                          .toStdString());
+        }
+        EXPECT_EQ(contents(folder), before);
+    }
+    running.kill();
+    running.waitForFinished();
 }
