@@ -10,7 +10,9 @@
 #include "elevation/uBILResample.h"
 #include "elevation/uBILSidecar.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -550,6 +553,39 @@ std::vector<Part> partsOf(const QString &fileName, const Region &region,
     return parts;
 }
 
+// Has files take away, in the same commit, what an earlier save to fileName
+// left that parts do not write: other tiles, a heightmap of another type, and
+// their world files and sidecars. Only names this export itself gives to
+// fileName's stem are taken, so that another program's files stay.
+void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::vector<Part> &parts)
+{
+    // In lower case: a folder that ignores case holds the new file under the old name.
+    std::set<QString> written;
+    for (const Part &part : parts)
+        for (const QString &image : {part.names.texture, part.names.heightmap})
+            for (const QString &name :
+                 {image, BILWorldFileName(image), bil::sidecarName(part.names.heightmap)})
+                written.insert(name.toLower());
+    const qsizetype start = bil::fileNameStart(fileName);
+    const QString folder = fileName.left(start);
+    const QString stem = fileName.sliced(start, bil::extensionStart(fileName) - start) + u'.';
+    // After the stem, as BILExportFileNames, BILTileName, BILWorldFileName
+    // and bil::sidecarName give them; an image keeps its extension's case.
+    static const QString number = QStringLiteral(R"((?:0|[1-9]\d*))");
+    static const QString tile = QStringLiteral(R"((?:_x%1_y%1|_%1_%1)?)").arg(number);
+    static const QRegularExpression ours(
+        QStringLiteral(R"(^-(?:tx%1\.(?i:png|bmp)|ht%1\.(?i:png|bmp|r16|exr|tif))"
+                       R"(|(?:tx|ht)%1\.(?:pgw|bpw)|ht%1\.json)$)")
+            .arg(tile));
+    for (const QString &name : QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
+                                   .entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder + name;
+        if (name.startsWith(stem) && ours.match(QStringView(name).sliced(stem.size())).hasMatch() &&
+            !written.contains(path.toLower()))
+            files.remove(path);
+    }
+}
+
 // Smooths for the texture and sets the globals' range to range, widened to whole metres.
 BILHeightRange fixedRange(int radius, const BILHeightRange &range)
 {
@@ -727,9 +763,10 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
         const BILImageType type = checkedType(fileName, options);
         reportColorTableProblem(warn);
         bil::FileSet files;
-        report.range = writeParts(files, {source, radius}, geo, type, plan.region,
-                                  partsOf(fileName, plan.region, options), options, options.range,
-                                  threads);
+        const std::vector<Part> parts = partsOf(fileName, plan.region, options);
+        report.range = writeParts(files, {source, radius}, geo, type, plan.region, parts, options,
+                                  options.range, threads);
+        removeLeftovers(files, fileName, parts);
         files.commit();
     });
     return report;
@@ -807,9 +844,10 @@ std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, in
                                                             options.heightmapBits);
         bil::reportColorTableProblem();
         bil::FileSet files;
-        writeParts(files, {bil::heightsView(), radius, true}, BILGeoRef, type, region,
-                   {{BILExportFileNames(fileName), region}}, options, report.range,
-                   bil::coreCount());
+        const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
+        writeParts(files, {bil::heightsView(), radius, true}, BILGeoRef, type, region, parts,
+                   options, report.range, bil::coreCount());
+        removeLeftovers(files, fileName, parts);
         files.commit();
     });
     return report;

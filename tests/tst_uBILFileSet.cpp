@@ -258,3 +258,94 @@ TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
     running.kill();
     running.waitForFinished();
 }
+
+namespace {
+
+class EarlierSave : public FullDiskExport
+{
+};
+
+// The images, world files and sidecars of a save to name in across x down
+// tiles, as the export names them.
+QStringList saveNames(const QString &name, int across, int down, bool unity, bool worldFiles,
+                      bool sidecar)
+{
+    const BILExportNames names = BILExportFileNames(name);
+    QStringList files;
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c) {
+            const auto tile = [&](const QString &image) {
+                return across * down == 1 ? image : BILTileName(image, c, r, down, unity);
+            };
+            const QString texture = tile(names.texture), heightmap = tile(names.heightmap);
+            files << texture << heightmap;
+            if (worldFiles) {
+                files << BILWorldFileName(texture);
+                // A heightmap that is no picture has none.
+                if (QFileInfo(heightmap).suffix() == QFileInfo(texture).suffix())
+                    files << BILWorldFileName(heightmap);
+            }
+            if (sidecar) files << heightmap.left(heightmap.lastIndexOf(u'.')) + ".json";
+        }
+    return files;
+}
+
+} // namespace
+
+// A save takes away, with the files it writes, those an earlier save under
+// the same name left that it does not write; files of other names stay.
+TEST_F(EarlierSave, FilesOfAnEarlierSaveUnderTheNameThatThisOneDoesNotWriteGo)
+{
+    struct Save
+    {
+        const char *name;
+        int across = 1, down = 1;
+        bool unity = false, worldFiles = false, sidecar = false;
+        int heightmapBits = 8;
+    };
+    const struct
+    {
+        const char *what;
+        Save earlier, now;
+    } cases[] = {
+        {"4 x 4 tiles saved as 2 x 2", {"a.png", 4, 4, false, true, true}, {"a.png", 2, 2}},
+        {"a PNG heightmap saved as float",
+         {"a.png", 1, 1, false, true, true},
+         {"a.exr", 1, 1, false, true, false, 32}},
+        {"Unity's tiles saved whole", {"a.r16", 2, 2, true, false, true, 16}, {"a.png"}},
+        {"a whole image saved in tiles", {"a.bmp", 1, 1, false, true}, {"a.png", 2, 2, true}},
+    };
+    // Names this program never gives to a save under "a.png".
+    const QStringList others{
+        "a.-tx_x01_y0.png", "a.-tx.jpg", "a.-ht.png.bak", "a.-ht.exr.json", "a.-notes.txt",
+        "ab.-tx.png",       "b.-ht.png", "a.png",         "a.-tx_x0.png",   "a.-ht_1_2_3.png"};
+    setGrid(17, 17, rising(17, 17));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir dir;
+        for (const QString &name : others)
+            writeFile(dir.filePath(name), "another's");
+        const auto save = [&](const Save &s) {
+            BILExportOptions options;
+            options.tilesAcross = s.across;
+            options.tilesDown = s.down;
+            options.unityTiles = s.unity;
+            options.worldFiles = s.worldFiles;
+            options.sidecar = s.sidecar;
+            options.heightmapBits = s.heightmapBits;
+            EXPECT_TRUE(ExportBIL(dir.filePath(s.name), 0, 0, 0, 17, 17, options));
+            return saveNames(QString::fromLatin1(s.name), s.across, s.down, s.unity, s.worldFiles,
+                             s.sidecar);
+        };
+        // Sorted, one line, so that a failure shows the names.
+        const auto listed = [](QStringList names) {
+            names.sort();
+            return names.join(u' ').toStdString();
+        };
+        const auto folder = [&] {
+            return listed(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden));
+        };
+        ASSERT_EQ(folder(), listed(save(c.earlier) + others));
+        EXPECT_EQ(folder(), listed(save(c.now) + others));
+    }
+}
