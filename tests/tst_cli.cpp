@@ -18,6 +18,7 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -700,6 +701,35 @@ TEST_F(CliProgram, TwoExportsToTheSameNamesLeaveOnePair)
         EXPECT_EQ(QImage(path("out/same.-tx.png")).size(), QImage(path("out/same.-ht.png")).size());
         EXPECT_EQ(files("out"), QStringList({"same.-ht.png", "same.-tx.png"}));
     }
+}
+
+// An empty lock that a crash left long ago is taken over; a folder where the
+// lock belongs is refused at once, naming it, and the earlier images stay.
+TEST_F(CliProgram, AnOldEmptyLockIsTakenOverAndAFolderInItsPlaceRefused)
+{
+    geoTiff("tile", grid(100, -9999), kWidth);
+    write("out/.relieva.lock", "");
+    QFile lock(path("out/.relieva.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite) &&
+                lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                 QFileDevice::FileModificationTime));
+    lock.close();
+    const ProgramRun taken = relieva({"-q", "-o", "out/t.png", "tile.tif"});
+    EXPECT_EQ(taken.exitCode, CliExitSuccess) << taken.err.toStdString();
+    const QStringList written{"t.-ht.png", "t.-tx.png"};
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+
+    const QByteArray texture = readFile(path("out/t.-tx.png"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out/.relieva.lock"));
+    const ProgramRun refused = relieva({"-o", "out/t.png", "--smooth", "1", "tile.tif"});
+    EXPECT_EQ(refused.exitCode, CliExitSomeFailed);
+    EXPECT_TRUE(refused.err.contains(
+        QStringLiteral("tile.tif: failed: Cannot write \"out/t.-tx.png\": the folder's lock file "
+                       "\"%1\" is a folder, not a lock file.")
+            .arg(path("out/.relieva.lock"))))
+        << refused.err.toStdString();
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+    EXPECT_EQ(readFile(path("out/t.-tx.png")), texture);
 }
 
 TEST_F(CliProgram, TheOutputsFolderIsMadeForOneInput)
