@@ -3,11 +3,14 @@
 #include "elevation/uBILPaths.h"
 #include "elevation/uBILTypes.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <filesystem>
@@ -19,7 +22,10 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -47,12 +53,79 @@ QString reason(const std::error_code &error)
     return QString::fromLocal8Bit(error.message());
 }
 
+// Temporary names end in ".<computer>-<process>-<random>.tmp": an export
+// removes those of a process of this computer that is gone.
+QString owner()
+{
+    return QSysInfo::machineHostName() + u'-' + QString::number(QCoreApplication::applicationPid());
+}
+
 // A hidden name beside path that nothing else uses yet.
 QString nameBeside(const QString &path)
 {
     const qsizetype start = bil::fileNameStart(path);
-    return path.left(start) + u'.' + path.sliced(start) + u'.' +
+    return path.left(start) + u'.' + path.sliced(start) + u'.' + owner() + u'-' +
            QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+}
+
+bool processRunning(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+// Where an export records, beside the lock, what it is putting in place: a
+// line "temporary/target" for each file, "/target" for each to go.
+QString journalOf(const QString &folder)
+{
+    return folder + QStringLiteral("/.relieva.journal");
+}
+
+// Finishes in folder the set whose commit a crash cut short, then removes the
+// temporaries of processes of this computer that are gone. Under the lock.
+void tidy(const QString &folder, const QString &path)
+{
+    QFile journal(journalOf(folder));
+    if (journal.open(QIODevice::ReadOnly)) {
+        const auto plain = [](const QString &name) {
+            return name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
+        };
+        std::error_code error;
+        for (const QByteArray &line : journal.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            const QString temporary = QString::fromUtf8(line.left(std::max<qsizetype>(slash, 0)));
+            const QString target = QString::fromUtf8(line.sliced(slash + 1));
+            if (slash < 0 || !plain(target) || !(temporary.isEmpty() || plain(temporary)))
+                continue; // none of ours
+            const fs::path to = fsPath(folder + u'/' + target);
+            if (temporary.isEmpty())
+                fs::remove(to, error);
+            else if (const fs::path from = fsPath(folder + u'/' + temporary); fs::exists(from))
+                fs::rename(from, to, error);
+            if (error)
+                cannotWrite(path, QStringLiteral("an earlier save cut short, as \"%1\" records, "
+                                                 "cannot be completed: %2")
+                                      .arg(bil::nativePath(journal.fileName()), reason(error)));
+        }
+        journal.close();
+        journal.remove();
+    }
+    static const QRegularExpression temporary(
+        QStringLiteral(R"(^\..+\.%1-(\d+)-[0-9a-f]+\.tmp$)")
+            .arg(QRegularExpression::escape(QSysInfo::machineHostName())));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = temporary.match(name);
+        if (match.hasMatch() && !processRunning(match.captured(1).toLongLong()))
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 // Flushes what the system still holds of file to the disk: a rename is
@@ -217,8 +290,34 @@ void FileSet::commit()
         lock->setStaleLockTime(0); // held for a few renames; staleness is judged by take()
         take(*lock, entries.front().path, limits);
         locks.push_back(std::move(lock));
+        tidy(folder, entries.front().path);
     }
-    putInPlace();
+    // Each folder's journal, in place before the first rename there.
+    for (const QString &folder : folders) {
+        QByteArray lines;
+        for (const Entry &entry : entries)
+            if (QFileInfo(entry.path).absolutePath() == folder)
+                lines += QFileInfo(entry.temporary).fileName().toUtf8() + '/' +
+                         QFileInfo(entry.path).fileName().toUtf8() + '\n';
+        const QString journal = journalOf(folder);
+        FileSet record(limits);
+        record.write(journal, lines);
+        std::error_code error;
+        fs::rename(fsPath(record.entries.front().temporary), fsPath(journal), error);
+        if (error) cannotWrite(journal, reason(error));
+    }
+    // Done, or undone after a failure: nothing is left to complete.
+    const auto dropJournals = [&] {
+        for (const QString &folder : folders)
+            QFile::remove(journalOf(folder));
+    };
+    try {
+        putInPlace();
+    } catch (const BILError &) {
+        dropJournals();
+        throw;
+    }
+    dropJournals();
     entries.clear();
 }
 

@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -730,6 +731,54 @@ TEST_F(CliProgram, AnOldEmptyLockIsTakenOverAndAFolderInItsPlaceRefused)
         << refused.err.toStdString();
     EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
     EXPECT_EQ(readFile(path("out/t.-tx.png")), texture);
+}
+
+// Programs killed at moments spread over a save leave, once the next save to
+// the folder has run, every set all old or all new, and no temporary file.
+TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
+{
+    roughBil("old", 401, 301);
+    roughBil("new", 301, 401);
+    const QStringList save{"-q", "--tiles", "2x2", "--sidecar", "-o"};
+    // Every file in folder, hidden ones too, with its bytes.
+    const auto contents = [this](const QString &folder) {
+        std::map<QString, QByteArray> bytes;
+        for (const QString &name : QDir(path(folder)).entryList(QDir::Files | QDir::Hidden))
+            bytes[name] = readFile(path(folder) + u'/' + name);
+        return bytes;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(relieva(save + QStringList{"new/t.png", "new.bil"}).exitCode, CliExitSuccess);
+    const qint64 lasting = timer.elapsed();
+    ASSERT_EQ(relieva(save + QStringList{"old/t.png", "old.bil"}).exitCode, CliExitSuccess);
+    const std::map<QString, QByteArray> before = contents("old"), after = contents("new");
+    ASSERT_EQ(before.size(), 12u); // 4 tiles of two images and a sidecar
+    for (int moment = 1; moment <= 10; ++moment) {
+        SCOPED_TRACE(moment);
+        QDir(path("out")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+        for (const auto &[name, bytes] : before)
+            write("out/" + name, bytes);
+        QProcess killed;
+        killed.setWorkingDirectory(dir.path());
+        killed.start(QStringLiteral(RELIEVA_EXECUTABLE),
+                     save + QStringList{"out/t.png", "new.bil"});
+        ASSERT_TRUE(killed.waitForStarted());
+        killed.waitForFinished(int(lasting * moment / 10));
+        killed.kill();
+        killed.waitForFinished();
+
+        ASSERT_EQ(relieva({"-q", "-o", "out/other.png", "old.bil"}).exitCode, CliExitSuccess);
+        std::map<QString, QByteArray> set = contents("out");
+        EXPECT_EQ(set.erase("other.-tx.png") + set.erase("other.-ht.png"), 2u);
+        EXPECT_TRUE(set == before || set == after) << [&] {
+            QStringList names;
+            for (const auto &entry : set)
+                names << entry.first;
+            return names.join(u' ').toStdString();
+        }();
+    }
 }
 
 TEST_F(CliProgram, TheOutputsFolderIsMadeForOneInput)

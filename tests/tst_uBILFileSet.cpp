@@ -349,3 +349,47 @@ TEST_F(EarlierSave, FilesOfAnEarlierSaveUnderTheNameThatThisOneDoesNotWriteGo)
         EXPECT_EQ(folder(), listed(save(c.now) + others));
     }
 }
+
+// A set whose commit a crash cut short is completed by the next commit to its
+// folder, before anything else, and the temporaries of this computer's
+// processes that are gone go; those of a running one or another computer stay.
+TEST(FileSet, TheNextCommitCompletesASetCutShortAndRemovesTheDeadsTemporaries)
+{
+    QProcess running, finished;
+    running.start("sleep", {"600"});
+    finished.start("true", {});
+    ASSERT_TRUE(running.waitForStarted() && finished.waitForStarted());
+    const qint64 dead = finished.processId();
+    ASSERT_TRUE(finished.waitForFinished());
+    const QString host = QSysInfo::machineHostName();
+    const auto temporary = [](const QString &name, const QString &computer, qint64 pid) {
+        return QStringLiteral(".%1.%2-%3-7.tmp").arg(name, computer, QString::number(pid));
+    };
+    const QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    // Cut short after the texture was put in place.
+    writeFile(folder + "a.-tx.png", "new");
+    writeFile(folder + "a.-ht.png", "old");
+    writeFile(folder + "a.-tx.pgw", "old world");
+    const QString heightmap = temporary("a.-ht.png", host, dead);
+    writeFile(folder + heightmap, "new");
+    writeFile(folder + ".relieva.journal", (temporary("a.-tx.png", host, dead) + "/a.-tx.png\n" +
+                                            heightmap + "/a.-ht.png\n/a.-tx.pgw\n")
+                                               .toUtf8());
+    const QString unfinished[] = {temporary("b.png", host, dead),
+                                  temporary("c.png", host, running.processId()),
+                                  temporary("d.png", "another-computer", dead)};
+    for (const QString &name : unfinished)
+        writeFile(folder + name, "unfinished");
+
+    bil::FileSet files;
+    files.write(folder + "e.png", "fresh");
+    files.commit();
+    EXPECT_EQ(contents(folder), (std::map<QString, QByteArray>{{"a.-tx.png", "new"},
+                                                               {"a.-ht.png", "new"},
+                                                               {"e.png", "fresh"},
+                                                               {unfinished[1], "unfinished"},
+                                                               {unfinished[2], "unfinished"}}));
+    running.kill();
+    running.waitForFinished();
+}
