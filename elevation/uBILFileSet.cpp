@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -97,25 +98,37 @@ void tidy(const QString &folder, const QString &path)
         const auto plain = [](const QString &name) {
             return name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
         };
-        std::error_code error;
+        std::vector<std::pair<fs::path, fs::path>> steps; // from a temporary, or none: to go
+        bool cutShort = false;
         for (const QByteArray &line : journal.readAll().split('\n')) {
             const qsizetype slash = line.indexOf('/');
             const QString temporary = QString::fromUtf8(line.left(std::max<qsizetype>(slash, 0)));
             const QString target = QString::fromUtf8(line.sliced(slash + 1));
             if (slash < 0 || !plain(target) || !(temporary.isEmpty() || plain(temporary)))
                 continue; // none of ours
-            const fs::path to = fsPath(folder + u'/' + target);
-            if (temporary.isEmpty())
+            const fs::path from =
+                temporary.isEmpty() ? fs::path() : fsPath(folder + u'/' + temporary);
+            std::error_code ignored;
+            cutShort = cutShort || (!from.empty() && fs::exists(from, ignored));
+            steps.emplace_back(from, fsPath(folder + u'/' + target));
+        }
+        journal.close();
+        // Removals come first: with none of its temporaries left the set was
+        // complete, and the journal only outlived it.
+        for (const auto &[from, to] : cutShort ? steps : decltype(steps)()) {
+            std::error_code error;
+            if (from.empty())
                 fs::remove(to, error);
-            else if (const fs::path from = fsPath(folder + u'/' + temporary); fs::exists(from))
+            else if (fs::exists(from, error))
                 fs::rename(from, to, error);
             if (error)
                 cannotWrite(path, QStringLiteral("an earlier save cut short, as \"%1\" records, "
                                                  "cannot be completed: %2")
                                       .arg(bil::nativePath(journal.fileName()), reason(error)));
         }
-        journal.close();
-        journal.remove();
+        if (!journal.remove())
+            cannotWrite(path, QStringLiteral("\"%1\" cannot be removed: %2")
+                                  .arg(bil::nativePath(journal.fileName()), journal.errorString()));
     }
     static const QRegularExpression temporary(
         QStringLiteral(R"(^\..+\.%1-(\d+)-[0-9a-f]+\.tmp$)")
@@ -292,6 +305,10 @@ void FileSet::commit()
         locks.push_back(std::move(lock));
         tidy(folder, entries.front().path);
     }
+    // Removals first, so that a journal none of whose temporaries is left
+    // tells a set that was completed.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const Entry &entry) { return entry.temporary.isEmpty(); });
     // Each folder's journal, in place before the first rename there.
     for (const QString &folder : folders) {
         QByteArray lines;
