@@ -365,31 +365,53 @@ TEST(FileSet, TheNextCommitCompletesASetCutShortAndRemovesTheDeadsTemporaries)
     const auto temporary = [](const QString &name, const QString &computer, qint64 pid) {
         return QStringLiteral(".%1.%2-%3-7.tmp").arg(name, computer, QString::number(pid));
     };
-    const QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    // Cut short after the texture was put in place.
-    writeFile(folder + "a.-tx.png", "new");
-    writeFile(folder + "a.-ht.png", "old");
-    writeFile(folder + "a.-tx.pgw", "old world");
-    const QString heightmap = temporary("a.-ht.png", host, dead);
-    writeFile(folder + heightmap, "new");
-    writeFile(folder + ".relieva.journal", (temporary("a.-tx.png", host, dead) + "/a.-tx.png\n" +
-                                            heightmap + "/a.-ht.png\n/a.-tx.pgw\n")
-                                               .toUtf8());
-    const QString unfinished[] = {temporary("b.png", host, dead),
-                                  temporary("c.png", host, running.processId()),
-                                  temporary("d.png", "another-computer", dead)};
-    for (const QString &name : unfinished)
-        writeFile(folder + name, "unfinished");
+    const QString texture = temporary("a.-tx.png", host, dead),
+                  heightmap = temporary("a.-ht.png", host, dead);
+    // The save being cut short removes a world file, then puts two images in place.
+    const QByteArray journal =
+        ("/a.-tx.pgw\n" + texture + "/a.-tx.png\n" + heightmap + "/a.-ht.png\n").toUtf8();
+    using Files = std::map<QString, QByteArray>;
+    const Files newSet{{"a.-tx.png", "new"}, {"a.-ht.png", "new"}};
+    const struct
+    {
+        const char *what;
+        Files before, after; // besides the temporaries that are not the set's
+    } cases[] = {
+        {"among the removals",
+         {{"a.-tx.pgw", "old world"},
+          {"a.-tx.png", "old"},
+          {"a.-ht.png", "old"},
+          {texture, "new"},
+          {heightmap, "new"}},
+         newSet},
+        {"after the texture was put in place",
+         {{"a.-tx.png", "new"}, {"a.-ht.png", "old"}, {heightmap, "new"}},
+         newSet},
+        {"after the last rename, a later save's world file beside",
+         {{"a.-tx.pgw", "later world"}, {"a.-tx.png", "new"}, {"a.-ht.png", "new"}},
+         {{"a.-tx.pgw", "later world"}, {"a.-tx.png", "new"}, {"a.-ht.png", "new"}}},
+    };
+    const Files others{{temporary("b.png", host, dead), "unfinished"},
+                       {temporary("c.png", host, running.processId()), "unfinished"},
+                       {temporary("d.png", "another-computer", dead), "unfinished"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        for (const Files &files : {c.before, others})
+            for (const auto &[name, bytes] : files)
+                writeFile(folder + name, bytes);
+        writeFile(folder + ".relieva.journal", journal);
 
-    bil::FileSet files;
-    files.write(folder + "e.png", "fresh");
-    files.commit();
-    EXPECT_EQ(contents(folder), (std::map<QString, QByteArray>{{"a.-tx.png", "new"},
-                                                               {"a.-ht.png", "new"},
-                                                               {"e.png", "fresh"},
-                                                               {unfinished[1], "unfinished"},
-                                                               {unfinished[2], "unfinished"}}));
+        bil::FileSet files;
+        files.write(folder + "e.png", "fresh");
+        files.commit();
+        Files expected = c.after;
+        expected.insert(others.begin(), others.end());
+        expected.erase(temporary("b.png", host, dead)); // its process is gone
+        expected["e.png"] = "fresh";
+        EXPECT_EQ(contents(folder), expected);
+    }
     running.kill();
     running.waitForFinished();
 }
