@@ -737,9 +737,10 @@ TEST_F(CliProgram, AnOldEmptyLockIsTakenOverAndAFolderInItsPlaceRefused)
 // the folder has run, every set all old or all new, and no temporary file.
 TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
 {
-    roughBil("old", 401, 301);
-    roughBil("new", 301, 401);
-    const QStringList save{"-q", "--tiles", "2x2", "--sidecar", "-o"};
+    roughBil("old", 401, 321);
+    roughBil("new", 321, 401);
+    // Many files, so that some moments fall among the renames.
+    const QStringList save{"-q", "--tiles", "8x8", "--sidecar", "-o"};
     // Every file in folder, hidden ones too, with its bytes.
     const auto contents = [this](const QString &folder) {
         std::map<QString, QByteArray> bytes;
@@ -753,8 +754,9 @@ TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
     const qint64 lasting = timer.elapsed();
     ASSERT_EQ(relieva(save + QStringList{"old/t.png", "old.bil"}).exitCode, CliExitSuccess);
     const std::map<QString, QByteArray> before = contents("old"), after = contents("new");
-    ASSERT_EQ(before.size(), 12u); // 4 tiles of two images and a sidecar
-    for (int moment = 1; moment <= 10; ++moment) {
+    ASSERT_EQ(before.size(), 192u); // 64 tiles of two images and a sidecar
+    const int moments = 16;
+    for (int moment = 1; moment <= moments; ++moment) {
         SCOPED_TRACE(moment);
         QDir(path("out")).removeRecursively();
         ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
@@ -765,7 +767,7 @@ TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
         killed.start(QStringLiteral(RELIEVA_EXECUTABLE),
                      save + QStringList{"out/t.png", "new.bil"});
         ASSERT_TRUE(killed.waitForStarted());
-        killed.waitForFinished(int(lasting * moment / 10));
+        killed.waitForFinished(int(lasting * moment / moments));
         killed.kill();
         killed.waitForFinished();
 
