@@ -733,8 +733,9 @@ TEST_F(CliProgram, AnOldEmptyLockIsTakenOverAndAFolderInItsPlaceRefused)
     EXPECT_EQ(readFile(path("out/t.-tx.png")), texture);
 }
 
-// Programs killed at moments spread over a save leave, once the next save to
-// the folder has run, every set all old or all new, and no temporary file.
+// Programs killed at moments spread over a save, and among its renames, leave,
+// once the next save to the folder has run, every set all old or all new, and
+// no temporary file.
 TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
 {
     roughBil("old", 401, 321);
@@ -767,7 +768,13 @@ TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
         killed.start(QStringLiteral(RELIEVA_EXECUTABLE),
                      save + QStringList{"out/t.png", "new.bil"});
         ASSERT_TRUE(killed.waitForStarted());
-        killed.waitForFinished(int(lasting * moment / moments));
+        if (moment % 2 == 0) {
+            killed.waitForFinished(int(lasting * moment / moments));
+        } else {
+            // Among the renames: once the save has said what it puts in place.
+            while (!QFileInfo::exists(path("out/.relieva.journal")) && !killed.waitForFinished(1)) {
+            }
+        }
         killed.kill();
         killed.waitForFinished();
 
