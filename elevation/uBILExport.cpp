@@ -556,7 +556,8 @@ std::vector<Part> partsOf(const QString &fileName, const Region &region,
 // Has files take away, in the same commit, what an earlier save to fileName
 // left that parts do not write: other tiles, a heightmap of another type, and
 // their world files and sidecars. Only names this export itself gives to
-// fileName's stem are taken, so that another program's files stay.
+// fileName's stem are taken, and only of saves with the same texture type:
+// "a.bmp" and "a.png" are saves of their own, "a.png" and "a.exr" are not.
 void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::vector<Part> &parts)
 {
     // In lower case: a folder that ignores case holds the new file under the old name.
@@ -569,20 +570,36 @@ void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::ve
     const qsizetype start = bil::fileNameStart(fileName);
     const QString folder = fileName.left(start);
     const QString stem = fileName.sliced(start, bil::extensionStart(fileName) - start) + u'.';
+    const bool bmp = parts.front().names.texture.endsWith(u".bmp", Qt::CaseInsensitive);
+    const QString pngHeights = QStringLiteral("png|r16|exr|tif"),
+                  bmpHeights = QStringLiteral("bmp");
     // After the stem, as BILExportFileNames, BILTileName, BILWorldFileName
     // and bil::sidecarName give them; an image keeps its extension's case.
     static const QString number = QStringLiteral(R"((?:0|[1-9]\d*))");
     static const QString tile = QStringLiteral(R"((?:_x%1_y%1|_%1_%1)?)").arg(number);
-    static const QRegularExpression ours(
-        QStringLiteral(R"(^-(?:tx%1\.(?i:png|bmp)|ht%1\.(?i:png|bmp|r16|exr|tif))"
-                       R"(|(?:tx|ht)%1\.(?:pgw|bpw)|ht%1\.json)$)")
-            .arg(tile));
-    for (const QString &name : QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
-                                   .entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString path = folder + name;
-        if (name.startsWith(stem) && ours.match(QStringView(name).sliced(stem.size())).hasMatch() &&
-            !written.contains(path.toLower()))
-            files.remove(path);
+    const QRegularExpression ours(
+        QStringLiteral(R"(^-(?:tx%1\.(?i:%2)|ht%1\.(?i:%3)|(?:tx|ht)%1\.%4|ht%1\.json)$)")
+            .arg(tile, bmp ? QStringLiteral("bmp") : QStringLiteral("png"),
+                 bmp ? bmpHeights : pngHeights,
+                 bmp ? QStringLiteral("bpw") : QStringLiteral("pgw")));
+    const QStringList names = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
+                                  .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::set<QString> present;
+    for (const QString &name : names)
+        present.insert(name.toLower());
+    for (const QString &name : names) {
+        if (!name.startsWith(stem) ||
+            !ours.match(QStringView(name).sliced(stem.size())).hasMatch() ||
+            written.contains((folder + name).toLower()))
+            continue;
+        // A sidecar stays with a heightmap of the other texture type's save.
+        const QString base = name.endsWith(u".json") ? name.chopped(5).toLower() : QString();
+        const QStringList others = (bmp ? pngHeights : bmpHeights).split(u'|');
+        if (!base.isEmpty() && std::any_of(others.begin(), others.end(), [&](const QString &ext) {
+                return present.contains(base + u'.' + ext);
+            }))
+            continue;
+        files.remove(folder + name);
     }
 }
 

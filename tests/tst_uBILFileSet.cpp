@@ -307,13 +307,19 @@ TEST_F(EarlierSave, FilesOfAnEarlierSaveUnderTheNameThatThisOneDoesNotWriteGo)
     {
         const char *what;
         Save earlier, now;
+        bool kept = false; // the earlier save's files stay: it is a save of its own
     } cases[] = {
         {"4 x 4 tiles saved as 2 x 2", {"a.png", 4, 4, false, true, true}, {"a.png", 2, 2}},
         {"a PNG heightmap saved as float",
          {"a.png", 1, 1, false, true, true},
          {"a.exr", 1, 1, false, true, false, 32}},
         {"Unity's tiles saved whole", {"a.r16", 2, 2, true, false, true, 16}, {"a.png"}},
-        {"a whole image saved in tiles", {"a.bmp", 1, 1, false, true}, {"a.png", 2, 2, true}},
+        {"a whole image saved in tiles", {"a.png", 1, 1, false, true}, {"a.png", 2, 2, true}},
+        {"BMP tiles beside PNG ones",
+         {"a.png", 2, 2, false, true, true},
+         {"a.bmp", 1, 1, false, true, true},
+         true},
+        {"PNG tiles beside BMP ones", {"a.bmp", 2, 2, false, true, true}, {"a.png"}, true},
     };
     // Names this program never gives to a save under "a.png".
     const QStringList others{
@@ -345,8 +351,9 @@ TEST_F(EarlierSave, FilesOfAnEarlierSaveUnderTheNameThatThisOneDoesNotWriteGo)
         const auto folder = [&] {
             return listed(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden));
         };
-        ASSERT_EQ(folder(), listed(save(c.earlier) + others));
-        EXPECT_EQ(folder(), listed(save(c.now) + others));
+        const QStringList earlier = save(c.earlier);
+        ASSERT_EQ(folder(), listed(earlier + others));
+        EXPECT_EQ(folder(), listed(save(c.now) + others + (c.kept ? earlier : QStringList())));
     }
 }
 
