@@ -178,11 +178,14 @@ void checkPlace(const QString &path, const GridSource &source)
                                 QString::number(value, 'g', 12), why)
                            .toStdString());
     };
-    // Sizes first: an edge may be reckoned from them.
-    for (const auto &[what, v] :
-         {std::pair{"cells as wide as", g.cellWidth}, std::pair{"cells as high as", g.cellHeight}})
-        if (!(v > 0 && std::isfinite(v)))
-            refuse(what, v, QStringLiteral("a positive finite size is needed."));
+    // Sizes first: an edge may be reckoned from them. A negative height is a
+    // grid whose rows run northwards, as GeoTIFFs may place them.
+    if (!(g.cellWidth > 0 && std::isfinite(g.cellWidth)))
+        refuse("cells as wide as", g.cellWidth,
+               QStringLiteral("a positive finite width is needed."));
+    if (!(g.cellHeight != 0 && std::isfinite(g.cellHeight)))
+        refuse("cells as high as", g.cellHeight,
+               QStringLiteral("a finite height other than 0 is needed."));
     for (const auto &[what, v] :
          {std::pair{"a left edge of", g.left}, std::pair{"a top edge of", g.top}})
         if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
@@ -191,8 +194,9 @@ void checkPlace(const QString &path, const GridSource &source)
     // a cell beyond them, the poles' tiles beyond the poles.
     const auto latitudes = QStringLiteral("latitudes lie from -%1 to %1.").arg(maxLatitude);
     const auto longitudes = QStringLiteral("longitudes lie from -%1 to %1.").arg(maxLongitude);
-    const double north = g.top - g.cellHeight / 2,
-                 south = g.top - (double(source.height) - 0.5) * g.cellHeight;
+    const double firstRow = g.top - g.cellHeight / 2,
+                 lastRow = g.top - (double(source.height) - 0.5) * g.cellHeight;
+    const double north = std::max(firstRow, lastRow), south = std::min(firstRow, lastRow);
     const double west = g.left + g.cellWidth / 2,
                  east = g.left + (double(source.width) - 0.5) * g.cellWidth;
     if (north > maxLatitude) refuse("a northernmost latitude of", north, latitudes);

@@ -50,8 +50,9 @@ BILPreviewScale openIntoGlobals(const QStringList &paths, QImage &preview, LoadC
 std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks);
 
 // Refuses, naming path and the value, a georeference that places source
-// nowhere: an origin that is no number, a cell size that is not a positive
-// number, or, in degrees, cell centres beyond a pole or beyond maxLongitude.
+// nowhere: an origin that is no number, cells not of a positive finite
+// width or of a finite height other than 0 (negative: rows run northwards),
+// or, in degrees, cell centres beyond a pole or beyond maxLongitude.
 // Throws BILError.
 void checkPlace(const QString &path, const GridSource &source);
 
