@@ -907,6 +907,9 @@ TEST_F(CliProgram, AGridPlacedOffTheEarthIsRefused)
     runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "11", "96", "11.29", "95.83",
              "tile.tif", "pole.tif"},
             dir.path());
+    runTool({"gdal_translate", "-q", "-a_ullr", "11", "nan", "11.29", "56.83", "tile.tif",
+             "nan.tif"},
+            dir.path());
     write("N57E011.hgt", QByteArray(2 * 3 * 3, '\1'));
     write("N95E200.hgt", QByteArray(2 * 3 * 3, '\1'));
     const struct
@@ -917,6 +920,9 @@ TEST_F(CliProgram, AGridPlacedOffTheEarthIsRefused)
         {{"-o", "out/p.png", "--utm", "pole.tif"},
          "pole.tif: failed: \"pole.tif\" gives a northernmost latitude of 95.995, which places "
          "the grid nowhere: latitudes lie from -90 to 90."},
+        {{"-o", "out/n.png", "--world-file", "nan.tif"},
+         "nan.tif: failed: \"nan.tif\" gives cells as high as nan, which places the grid "
+         "nowhere: a finite height other than 0 is needed."},
         {{"-o", "out/m.png", "--mosaic", "N57E011.hgt", "N95E200.hgt"},
          "The name of \"N95E200.hgt\" places it at N95 E200, which is on no map"},
     };
