@@ -103,21 +103,17 @@ int64_t availableMemory()
             statm.size() > used)
             least(int64_t(limit.rlim_cur) - statm[used] * pageSize);
     }
-    // The memory cgroup's limit less its use: the process's own group under
-    // version 2, the hierarchy's root as a container sees it under version 1.
+    // The memory cgroup's limit: the process's own group under version 2,
+    // the hierarchy's root as a container sees it under version 1. Its use
+    // counts the file cache, which the kernel gives back, so only the limit.
     QByteArray group;
     for (const QByteArray &line : kernelFile("/proc/self/cgroup").split('\n'))
         if (line.startsWith("0::")) group = line.mid(3).trimmed();
     if (group == "/") group.clear();
-    for (const auto &[limit, usage] :
-         {std::pair{"/sys/fs/cgroup" + group + "/memory.max",
-                    "/sys/fs/cgroup" + group + "/memory.current"},
-          std::pair{QByteArray("/sys/fs/cgroup/memory/memory.limit_in_bytes"),
-                    QByteArray("/sys/fs/cgroup/memory/memory.usage_in_bytes")}}) {
-        const std::vector<int64_t> max = numbersAfter(kernelFile(limit), ""),
-                                   used = numbersAfter(kernelFile(usage), "");
-        if (!max.empty() && !used.empty()) least(max[0] - used[0]);
-    }
+    for (const QByteArray &limit : {"/sys/fs/cgroup" + group + "/memory.max",
+                                    QByteArray("/sys/fs/cgroup/memory/memory.limit_in_bytes")})
+        if (const std::vector<int64_t> max = numbersAfter(kernelFile(limit), ""); !max.empty())
+            least(max[0]);
 #endif
     return memory;
 }

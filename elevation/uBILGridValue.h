@@ -77,7 +77,7 @@ constexpr double maxLatitude = 90, maxLongitude = 360;
 
 // The memory this process can have now: the least of the machine's memory
 // available (MemAvailable), what the process's limits (address space, data)
-// leave and what its memory cgroup leaves; where the system tells none of
+// leave and its memory cgroup's limit; where the system tells none of
 // these, the machine's memory.
 int64_t availableMemory();
 
