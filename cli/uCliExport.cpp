@@ -88,7 +88,8 @@ private:
         log << step(k) << jobs[size_t(k)].name << ": failed: " << why << Qt::endl;
     }
 
-    // What the core warns of while an input is exported: a colour table of no use.
+    // What the core warns of while an input is read or exported: heights read
+    // as missing, a colour table of no use.
     std::function<void(const QString &)> warning()
     {
         return [this](const QString &text) {
@@ -138,6 +139,7 @@ private:
                 [this](const QString &p, bil::GridLayout &l) { return askLayout(p, l); },
                 [this](const QString &text) { refusals << text; }};
             callbacks.progress = line.progress();
+            callbacks.warn = warning();
             if (readsRegionOnly())
                 callbacks.wanted = [this](const bil::GridSource &s) { return wantedCells(s); };
             grid =

@@ -334,6 +334,13 @@ CliCommand ParseCommandLine(const QStringList &arguments)
                                              "EAST and SOUTH < NORTH.")
                                   .arg(parser.value(p.bbox)));
         if (o.crop) return usageError(QStringLiteral("--crop and --bbox exclude each other."));
+        if (parser.isSet(p.bboxLonLat) &&
+            ((*b)[0] < -bil::maxLongitude || (*b)[2] > bil::maxLongitude ||
+             (*b)[1] < -bil::maxLatitude || (*b)[3] > bil::maxLatitude))
+            return usageError(QStringLiteral("--bbox %1 with --bbox-lonlat: longitudes lie from "
+                                             "-%2 to %2, latitudes from -%3 to %3.")
+                                  .arg(parser.value(p.bbox), QString::number(bil::maxLongitude),
+                                       QString::number(bil::maxLatitude)));
         o.box = bil::MapBox{(*b)[0], (*b)[1], (*b)[2], (*b)[3], parser.isSet(p.bboxLonLat)};
     } else if (parser.isSet(p.bboxLonLat)) {
         return usageError(QStringLiteral("--bbox-lonlat needs --bbox."));

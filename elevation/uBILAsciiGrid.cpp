@@ -118,7 +118,8 @@ std::optional<GridSource> asciiGridSource(const QString &path)
                  dy = v.value("CELLSIZE", v.value("DY", 0));
     const bool corner = v.contains("XLLCORNER") && v.contains("YLLCORNER");
     const bool centre = v.contains("XLLCENTER") && v.contains("YLLCENTER");
-    if (dx > 0 && dy > 0 && (corner || centre)) {
+    const bool sized = v.contains("CELLSIZE") || (v.contains("DX") && v.contains("DY"));
+    if (sized && (corner || centre)) {
         const double left = corner ? v["XLLCORNER"] : v["XLLCENTER"] - dx / 2;
         const double bottom = corner ? v["YLLCORNER"] : v["YLLCENTER"] - dy / 2;
         source.geo = BILGeoReference{left, bottom + double(source.height) * dy, dx, dy,
@@ -135,7 +136,7 @@ std::optional<GridSource> asciiGridSource(const QString &path)
                                .arg(nativePath(path), values.errorString())
                                .toStdString());
         const int64_t count = width * height;
-        int64_t skip = header.words, n = 0;
+        int64_t skip = header.words, n = 0, dropped = 0;
         qint64 lastLine = header.line;
         forEachWord(values, [&](QByteArrayView word, qint64 line) {
             lastLine = line;
@@ -150,7 +151,7 @@ std::optional<GridSource> asciiGridSource(const QString &path)
                        QStringLiteral("holds \"%1\", which is not a number.")
                            .arg(QString::fromLatin1(
                                word.first(std::min(word.size(), maxWordLength)))));
-            out[n] = noData && *h == *noData ? missingReal : realFrom(*h);
+            out[n] = noData && *h == *noData ? missingReal : realFrom(*h, dropped);
             if (++n % width == 0) steps.advance(width);
             return n < count;
         });
@@ -159,6 +160,7 @@ std::optional<GridSource> asciiGridSource(const QString &path)
                    QStringLiteral("ends the values: %1 x %2 cells need %3, the file holds %4.")
                        .arg(QString::number(width), QString::number(height), QString::number(count),
                             QString::number(n)));
+        return dropped;
     };
     return source;
 }

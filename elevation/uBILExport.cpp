@@ -443,7 +443,7 @@ Region centredPart(const Region &region, double columns, double rows)
 }
 
 // Throws, naming the memory, when the grids a resampled, reprojected or
-// filled export holds at once are more than this machine has.
+// filled export holds at once are more than can be had now.
 void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridWidth,
                  int gridHeight, const BILExportOptions &options)
 {
@@ -459,10 +459,10 @@ void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridW
                          int64_t(plan.width) * plan.height +
                          int64_t(plan.width) * plan.region.rows()
                    : 0);
-    const int64_t bytes = cells * int64_t(sizeof(float)), memory = bil::physicalMemory();
+    const int64_t bytes = cells * int64_t(sizeof(float)), memory = bil::availableMemory();
     if (bytes <= memory) return;
     throw BILError(QStringLiteral("Cannot write \"%1\": %2 x %3 samples need %4 of memory, more "
-                                  "than the %5 this machine has.")
+                                  "than the %5 that can be had now.")
                        .arg(bil::nativePath(fileName), QString::number(plan.width),
                             QString::number(plan.height), bil::memoryText(bytes),
                             bil::memoryText(memory))

@@ -1,9 +1,14 @@
 #include "elevation/uBILGridValue.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <sys/resource.h>
 #endif
 #include <unistd.h>
 
@@ -25,6 +30,32 @@ template <typename T> LargeArray<T> largeArray(size_t count)
 #endif
     return LargeArray<T>(static_cast<T *>(p));
 }
+
+#ifdef __linux__
+// The text of a small file of the kernel's, empty where it cannot be read.
+QByteArray kernelFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The whole numbers after key on the first line of text that starts with it;
+// none where no line does ("max" is no number).
+std::vector<int64_t> numbersAfter(const QByteArray &text, QByteArrayView key)
+{
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.startsWith(key)) continue;
+        std::vector<int64_t> numbers;
+        for (const QByteArray &word : line.mid(key.size()).simplified().split(' ')) {
+            bool ok = false;
+            const qlonglong v = word.toLongLong(&ok);
+            if (ok) numbers.push_back(v);
+        }
+        return numbers;
+    }
+    return {};
+}
+#endif
 
 } // namespace
 
@@ -53,10 +84,38 @@ Grid Grid::ofReal(int32_t width, int32_t height)
     return g;
 }
 
-int64_t physicalMemory()
+int64_t availableMemory()
 {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
+    int64_t memory = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
+#ifdef __linux__
+    const auto least = [&](int64_t bytes) {
+        memory = std::min(memory, std::max<int64_t>(bytes, 0));
+    };
+    if (const auto kb = numbersAfter(kernelFile("/proc/meminfo"), "MemAvailable:"); !kb.empty())
+        least(kb[0] * 1024);
+    // Sizes in pages: the whole address space, then data and stack.
+    const std::vector<int64_t> statm = numbersAfter(kernelFile("/proc/self/statm"), "");
+    for (const auto &[resource, used] :
+         {std::pair{RLIMIT_AS, size_t(0)}, std::pair{RLIMIT_DATA, size_t(5)}}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            statm.size() > used)
+            least(int64_t(limit.rlim_cur) - statm[used] * pageSize);
+    }
+    // The memory cgroup's limit: the process's own group under version 2,
+    // the hierarchy's root as a container sees it under version 1. Its use
+    // counts the file cache, which the kernel gives back, so only the limit.
+    QByteArray group;
+    for (const QByteArray &line : kernelFile("/proc/self/cgroup").split('\n'))
+        if (line.startsWith("0::")) group = line.mid(3).trimmed();
+    if (group == "/") group.clear();
+    for (const QByteArray &limit : {"/sys/fs/cgroup" + group + "/memory.max",
+                                    QByteArray("/sys/fs/cgroup/memory/memory.limit_in_bytes")})
+        if (const std::vector<int64_t> max = numbersAfter(kernelFile(limit), ""); !max.empty())
+            least(max[0]);
+#endif
+    return memory;
 }
 
 QString memoryText(int64_t bytes)

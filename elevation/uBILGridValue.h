@@ -71,8 +71,15 @@ inline int16_t heightFrom(double v)
         std::lround(std::clamp(v, double(BILHeightLowest + 1), double(BILHeightHighest))));
 }
 
-// The memory of this machine; nothing larger can be held.
-int64_t physicalMemory();
+// How far degrees reach: latitudes to the poles, longitudes once round the
+// earth either way, which grids that cross the antimeridian may use.
+constexpr double maxLatitude = 90, maxLongitude = 360;
+
+// The memory this process can have now: the least of the machine's memory
+// available (MemAvailable), what the process's limits (address space, data)
+// leave and its memory cgroup's limit; where the system tells none of
+// these, the machine's memory.
+int64_t availableMemory();
 
 // A number of bytes as the messages that refuse a grid give it: "412 MB".
 QString memoryText(int64_t bytes);

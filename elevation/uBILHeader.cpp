@@ -263,27 +263,28 @@ template <> float load<float>(const char *p, bool swap)
 }
 
 // One row of band 1 into heights: 16-bit signed samples as they are, others
-// as floats, the header's nodata marked missing.
+// as floats, the header's nodata marked missing; counts in dropped what
+// realFrom drops.
 template <typename T>
 void convertRow(const char *in, int64_t stride, int width, bool swap, std::optional<double> noData,
-                bil::Stored<T> *out)
+                bil::Stored<T> *out, int64_t &dropped)
 {
     for (int x = 0; x < width; ++x, in += stride) {
         const T v = load<T>(in, swap);
         if constexpr (std::is_same_v<T, int16_t>)
             out[x] = v;
         else
-            out[x] =
-                noData && bil::isMissing(v, *noData) ? bil::missingReal : bil::realFrom(double(v));
+            out[x] = noData && bil::isMissing(v, *noData) ? bil::missingReal
+                                                          : bil::realFrom(double(v), dropped);
     }
 }
 
 // Reads band 1 of the rows of path as placed, converting each row; missing
-// where a sample is noData.
+// where a sample is noData. Gives how many samples realFrom dropped.
 template <typename T>
-void readPlaced(const QString &path, bil::SampleType kind, Placement at,
-                const bil::GridLayout &layout, std::optional<double> noData, bil::Stored<T> *out,
-                bil::Steps &steps)
+int64_t readPlaced(const QString &path, bil::SampleType kind, Placement at,
+                   const bil::GridLayout &layout, std::optional<double> noData, bil::Stored<T> *out,
+                   bil::Steps &steps)
 {
     const int width = int(layout.width), height = int(layout.height), bytes = bytesOf(kind);
     QFile file(path);
@@ -302,15 +303,17 @@ void readPlaced(const QString &path, bil::SampleType kind, Placement at,
                      QString::number(size))
                 .toStdString());
     std::vector<char> row(static_cast<size_t>(span));
+    int64_t dropped = 0;
     for (int y = 0; y < height; ++y) {
         if (!file.seek(at.skip + y * at.rowStride) || file.read(row.data(), span) != span)
             throw BILError(QStringLiteral("Cannot read the sample file \"%1\": %2")
                                .arg(bil::nativePath(path), file.errorString())
                                .toStdString());
         convertRow<T>(row.data(), at.pixelStride, width, layout.bigEndian, noData,
-                      out + int64_t(y) * width);
+                      out + int64_t(y) * width, dropped);
         steps.advance(width);
     }
+    return dropped;
 }
 
 } // namespace
@@ -332,8 +335,16 @@ std::optional<BILGeoReference> srtmGeoReference(const QString &path, int64_t wid
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = name.match(path.sliced(bil::fileNameStart(path)));
     if (!m.hasMatch() || width < 2 || height < 2) return std::nullopt;
-    const double lat = m.captured(2).toInt() * (m.captured(1).toUpper() == u"S" ? -1 : 1);
-    const double lon = m.captured(4).toInt() * (m.captured(3).toUpper() == u"W" ? -1 : 1);
+    const int latitude = m.captured(2).toInt(), longitude = m.captured(4).toInt();
+    if (latitude > 90 || longitude > 180)
+        throw BILError(QStringLiteral("The name of \"%1\" places it at %2%3 %4%5, which is on "
+                                      "no map: tiles lie from 0 to 90 north or south and from 0 "
+                                      "to 180 east or west.")
+                           .arg(bil::nativePath(path), m.captured(1).toUpper(), m.captured(2),
+                                m.captured(3).toUpper(), m.captured(4))
+                           .toStdString());
+    const double lat = latitude * (m.captured(1).toUpper() == u"S" ? -1 : 1);
+    const double lon = longitude * (m.captured(3).toUpper() == u"W" ? -1 : 1);
     const double dx = 1.0 / double(width - 1), dy = 1.0 / double(height - 1);
     return BILGeoReference{lon - dx / 2, lat + 1 + dy / 2, dx, dy, true};
 }
@@ -383,9 +394,10 @@ std::optional<GridSource> headerSource(const QString &path, const Header &header
     source.read = [path, kind, at, layout, noData](int16_t *whole, float *real,
                                                    const bil::CellRegion &, int,
                                                    bil::Steps &steps) {
-        bil::withSampleType(kind, [&](auto sample) {
+        return bil::withSampleType(kind, [&](auto sample) {
             using T = decltype(sample);
-            readPlaced<T>(path, kind, at, layout, noData, bil::storeFor<T>(whole, real), steps);
+            return readPlaced<T>(path, kind, at, layout, noData, bil::storeFor<T>(whole, real),
+                                 steps);
         });
     };
     return source;

@@ -92,7 +92,7 @@ bil::GridSource rawSource(const QString &path, const bil::GridLayout &layout,
                                .arg(bil::nativePath(path), file.errorString())
                                .toStdString());
         readSamples(file, count, first, steps);
-        if (!layout.bigEndian) return;
+        if (!layout.bigEndian) return int64_t(0);
         bil::forEachBand(
             wanted.rows(),
             [&](int jb, int je) {
@@ -100,6 +100,7 @@ bil::GridSource rawSource(const QString &path, const bil::GridLayout &layout,
                 qFromBigEndian<int16_t>(band, int64_t(je - jb) * layout.width, band);
             },
             threads);
+        return int64_t(0);
     };
     return source;
 }
@@ -141,11 +142,9 @@ void refuseMisnamed(const QString &path)
         cannotOpen(path, QStringLiteral("it is named as an ASCII grid, but it is not one."));
 }
 
-} // namespace
-
-namespace bil {
-
-std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks)
+// How the samples of path are read, before where they lie is checked.
+std::optional<bil::GridSource> describedSource(const QString &path,
+                                               const bil::LoadCallbacks &callbacks)
 {
     refuseWhatIsNoGridFile(path);
     for (const auto source : {bil::tiffSource, bil::asciiGridSource})
@@ -165,6 +164,66 @@ std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &c
     return rawSource(path, layout, bil::headerGeoReference(path, header));
 }
 
+} // namespace
+
+namespace bil {
+
+void checkPlace(const QString &path, const GridSource &source)
+{
+    if (!source.geo) return;
+    const BILGeoReference &g = *source.geo;
+    const auto refuse = [&](const char *what, double value, const QString &why) {
+        throw BILError(QStringLiteral("\"%1\" gives %2 %3, which places the grid nowhere: %4")
+                           .arg(nativePath(path), QString::fromLatin1(what),
+                                QString::number(value, 'g', 12), why)
+                           .toStdString());
+    };
+    // Sizes first: an edge may be reckoned from them. A negative height is a
+    // grid whose rows run northwards, as GeoTIFFs may place them.
+    if (!(g.cellWidth > 0 && std::isfinite(g.cellWidth)))
+        refuse("cells as wide as", g.cellWidth,
+               QStringLiteral("a positive finite width is needed."));
+    if (!(g.cellHeight != 0 && std::isfinite(g.cellHeight)))
+        refuse("cells as high as", g.cellHeight,
+               QStringLiteral("a finite height other than 0 is needed."));
+    for (const auto &[what, v] :
+         {std::pair{"a left edge of", g.left}, std::pair{"a top edge of", g.top}})
+        if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
+    if (!g.geographic) return;
+    // Cell centres: a tile whose cells' centres lie on its edges reaches half
+    // a cell beyond them, the poles' tiles beyond the poles.
+    const auto latitudes = QStringLiteral("latitudes lie from -%1 to %1.").arg(maxLatitude);
+    const auto longitudes = QStringLiteral("longitudes lie from -%1 to %1.").arg(maxLongitude);
+    const double firstRow = g.top - g.cellHeight / 2,
+                 lastRow = g.top - (double(source.height) - 0.5) * g.cellHeight;
+    const double north = std::max(firstRow, lastRow), south = std::min(firstRow, lastRow);
+    const double west = g.left + g.cellWidth / 2,
+                 east = g.left + (double(source.width) - 0.5) * g.cellWidth;
+    if (north > maxLatitude) refuse("a northernmost latitude of", north, latitudes);
+    if (south < -maxLatitude) refuse("a southernmost latitude of", south, latitudes);
+    if (west < -maxLongitude) refuse("a westernmost longitude of", west, longitudes);
+    if (east > maxLongitude) refuse("an easternmost longitude of", east, longitudes);
+}
+
+std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks)
+{
+    std::optional<GridSource> source = describedSource(path, callbacks);
+    if (source) checkPlace(path, *source);
+    return source;
+}
+
+void readInto(Grid &grid, const QString &path, const GridSource &source, const CellRegion &wanted,
+              Steps &steps, const LoadCallbacks &callbacks)
+{
+    const int64_t dropped =
+        source.read(grid.whole(), grid.real(), wanted, callbacks.threads, steps);
+    if (dropped > 0 && callbacks.warn)
+        callbacks.warn(QStringLiteral("\"%1\" holds %2 heights that no ground has (infinite, or "
+                                      "beyond %3 m either way): they are read as missing.")
+                           .arg(nativePath(path), QString::number(dropped),
+                                QString::number(absurdHeight, 'f', 0)));
+}
+
 std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callbacks)
 {
     const auto refuse = [&](const QString &text) {
@@ -176,13 +235,14 @@ std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callb
     const int64_t cap = callbacks.capacity;
     if (w > INT32_MAX || h > INT32_MAX || (cap > 0 && (w > cap || h > cap || w * h > cap)))
         return refuse(QStringLiteral("This file is too big."));
-    const int64_t bytes = w * h * (source.wholeSamples ? 2 : 4);
+    const int64_t bytes = w * h * (source.wholeSamples ? 2 : 4), memory = bil::availableMemory();
     const auto tooLarge = [&] {
         return refuse(QStringLiteral("This grid of %1 x %2 samples needs %3 of memory, more "
-                                     "than can be had.")
-                          .arg(QString::number(w), QString::number(h), bil::memoryText(bytes)));
+                                     "than the %4 that can be had now.")
+                          .arg(QString::number(w), QString::number(h), bil::memoryText(bytes),
+                               bil::memoryText(memory)));
     };
-    if (bytes > bil::physicalMemory()) return tooLarge();
+    if (bytes > memory) return tooLarge();
     int16_t *into = w * h <= callbacks.wholeRoom ? callbacks.wholeInto : nullptr;
     try {
         return source.wholeSamples ? bil::Grid::ofWhole(int32_t(w), int32_t(h), source.noData, into)
@@ -207,7 +267,7 @@ std::optional<bil::Grid> readGrid(const QString &path, const bil::GridSource &so
     bil::Steps steps(callbacks.progress, bil::Doing::Reading,
                      int64_t(wanted.columns()) * wanted.rows());
     steps.on(path);
-    source.read(grid->whole(), grid->real(), wanted, callbacks.threads, steps);
+    bil::readInto(*grid, path, source, wanted, steps, callbacks);
     grid->name = path;
     grid->geo = source.geo;
     grid->turned = source.turned;
@@ -236,7 +296,9 @@ bool askThroughHook(const QString &, bil::GridLayout &layout)
 // shown until every sample has been read.
 bil::LoadCallbacks globalCallbacks(int64_t capacity)
 {
-    return {askThroughHook, bil::showError, capacity, BILData, BILCapacity};
+    bil::LoadCallbacks callbacks{askThroughHook, bil::showError, capacity, BILData, BILCapacity};
+    callbacks.warn = bil::showError;
+    return callbacks;
 }
 
 // The layout globals and the georeference describe grid.

@@ -30,6 +30,9 @@ struct LoadCallbacks
     std::function<std::optional<CellRegion>(const GridSource &source)> wanted{};
     // Hears how far reading has got, and may stop it (unset: never stopped).
     Progress progress{};
+    // Hears what was read otherwise than the file says: heights no ground
+    // has, read as missing (unset: not told).
+    std::function<void(const QString &text)> warn{};
 };
 
 // Opens paths, one file or tiles as one grid, into the globals as
@@ -42,8 +45,21 @@ BILPreviewScale openIntoGlobals(const QStringList &paths, QImage &preview, LoadC
 // How the samples of path are read: by the reader of its kind, else as its
 // header or the layout question lays them out. Nullopt when the question
 // was cancelled, or the header gave -1 for a width, as a cancel does.
-// Throws BILError naming the file when it is no grid file.
+// Throws BILError naming the file when it is no grid file or checkPlace
+// refuses where it lies.
 std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks);
+
+// Refuses, naming path and the value, a georeference that places source
+// nowhere: an origin that is no number, cells not of a positive finite
+// width or of a finite height other than 0 (negative: rows run northwards),
+// or, in degrees, cell centres beyond a pole or beyond maxLongitude.
+// Throws BILError.
+void checkPlace(const QString &path, const GridSource &source);
+
+// Reads the wanted cells of source into grid, made for it by gridFor,
+// telling callbacks.warn, naming path, of the heights read as missing.
+void readInto(Grid &grid, const QString &path, const GridSource &source, const CellRegion &wanted,
+              Steps &steps, const LoadCallbacks &callbacks);
 
 // Room for the samples of source, not yet read, or nullopt after telling
 // callbacks.refuse why there is none.

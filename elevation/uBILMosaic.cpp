@@ -83,7 +83,10 @@ std::optional<std::vector<Tile>> findTiles(const QStringList &paths,
     for (const QString &path : paths) {
         std::optional<bil::GridSource> source = bil::findSource(path, once);
         if (!source) return std::nullopt;
-        if (!source->geo) source->geo = bil::srtmGeoReference(path, source->width, source->height);
+        if (!source->geo) {
+            source->geo = bil::srtmGeoReference(path, source->width, source->height);
+            bil::checkPlace(path, *source);
+        }
         if (!source->geo)
             throw BILError(QStringLiteral("Cannot join %1 with the other tiles: it does not say "
                                           "where it lies.")
@@ -144,9 +147,7 @@ std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &ca
     naming.refuse = [&](const QString &text) {
         if (callbacks.refuse)
             callbacks.refuse(QStringLiteral("The mosaic of %1 and %2 more: %3")
-                                 .arg(quoted(paths[0]))
-                                 .arg(paths.size() - 1)
-                                 .arg(text));
+                                 .arg(quoted(paths[0]), QString::number(paths.size() - 1), text));
     };
     std::optional<Grid> mosaic = gridFor(shape, naming);
     if (!mosaic) return std::nullopt;
@@ -170,8 +171,8 @@ std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &ca
             std::optional<Grid> grid = gridFor(t->source, own);
             if (!grid) return;
             steps.on(t->path);
-            t->source.read(grid->whole(), grid->real(), {0, 0, grid->width(), grid->height()},
-                           callbacks.threads, steps);
+            readInto(*grid, t->path, t->source, {0, 0, grid->width(), grid->height()}, steps,
+                     callbacks);
             copyInto(*mosaic, *grid, t->column - left, t->row - top);
         });
 

@@ -31,10 +31,11 @@ struct GridSource
     // are into whole, missing ones as noData; any other type into real as
     // floats, never rounded on the way in, missing ones NaN. Samples outside
     // wanted may be left unwritten by a reader that can skip them. Spreads
-    // over up to threads threads, advancing steps by the cells read. Throws
-    // BILError naming the file when it cannot.
-    std::function<void(int16_t *whole, float *real, const CellRegion &wanted, int threads,
-                       Steps &steps)>
+    // over up to threads threads, advancing steps by the cells read. Gives
+    // how many samples realFrom dropped. Throws BILError naming the file
+    // when it cannot.
+    std::function<int64_t(int16_t *whole, float *real, const CellRegion &wanted, int threads,
+                          Steps &steps)>
         read;
 };
 
@@ -53,14 +54,23 @@ template <typename T> Stored<T> *storeFor(int16_t *whole, float *real)
 
 constexpr float missingReal = std::numeric_limits<float>::quiet_NaN();
 
-// A sample kept as a float: values beyond a float's range are brought to its
-// edge, so that none becomes infinite, and so missing, on the way. A double
-// just short of a half metre may narrow onto the half, which whole metres
-// round away from zero: it is kept on its own side, one float step away.
-inline float realFrom(double v)
+// Metres beyond which no ground lies, either way: such a height is damage
+// or an unmarked missing value, never part of the grid's range.
+constexpr double absurdHeight = 1e6;
+
+// A sample kept as a float: NaN is missing, as it is in float files without
+// a missing value; an infinite or absurd height is missing too, and counted
+// in dropped. A double just short of a half metre may narrow onto the half,
+// which whole metres round away from zero: it is kept on its own side, one
+// float step away.
+inline float realFrom(double v, int64_t &dropped)
 {
-    if (!std::isfinite(v)) return float(v);
-    const float f = float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
+    if (std::isnan(v)) return missingReal;
+    if (std::abs(v) > absurdHeight) {
+        ++dropped;
+        return missingReal;
+    }
+    const float f = float(v);
     if (std::round(double(f)) == std::round(v)) return f;
     return std::nextafter(f, v < double(f) ? -FLT_MAX : FLT_MAX);
 }
@@ -146,7 +156,8 @@ bool geographicProjection(const QString &path);
 
 // Where a width x height grid named like an SRTM tile lies: N57E011 spans
 // 57..58 north and 11..12 east, the cells' centres on its edges; nullopt
-// for another name.
+// for another name. Throws BILError naming the file for a name beyond 90
+// degrees of latitude or 180 of longitude.
 std::optional<BILGeoReference> srtmGeoReference(const QString &path, int64_t width, int64_t height);
 
 // Where the grid of path lies, as its header, or an SRTM tile's name, says.

@@ -22,6 +22,13 @@ class Transformation
 public:
     explicit Transformation(int epsg) : context(proj_context_create(), proj_context_destroy)
     {
+        // PROJ would write to stderr, a line for every point it cannot
+        // convert: its first error is kept for our own message instead.
+        proj_log_level(context.get(), PJ_LOG_ERROR);
+        proj_log_func(context.get(), firstError.get(), [](void *kept, int, const char *text) {
+            auto *first = static_cast<QString *>(kept);
+            if (first->isEmpty()) *first = QString::fromUtf8(text);
+        });
         const QByteArray target = "EPSG:" + QByteArray::number(epsg);
         PJ *raw = proj_create_crs_to_crs(context.get(), "EPSG:4326", target.constData(), nullptr);
         if (raw) {
@@ -31,13 +38,16 @@ public:
         }
         if (!pj)
             throw BILError(QStringLiteral("Cannot reproject to EPSG:%1: %2")
-                               .arg(epsg)
-                               .arg(QString::fromUtf8(proj_context_errno_string(
-                                   context.get(), proj_context_errno(context.get()))))
+                               .arg(QString::number(epsg),
+                                    !firstError->isEmpty()
+                                        ? *firstError
+                                        : QString::fromUtf8(proj_context_errno_string(
+                                              context.get(), proj_context_errno(context.get()))))
                                .toStdString());
     }
 
-    // x and y in place: longitude and latitude to metres, or back with inverse.
+    // x and y in place: longitude and latitude to metres, or back with
+    // inverse. A point that cannot be converted becomes HUGE_VAL, silently.
     void transform(std::vector<double> &x, std::vector<double> &y, bool inverse) const
     {
         proj_trans_generic(pj.get(), inverse ? PJ_INV : PJ_FWD, x.data(), sizeof(double), x.size(),
@@ -45,6 +55,8 @@ public:
     }
 
 private:
+    // Where the context's log points, so held apart from the object, which moves.
+    std::unique_ptr<QString> firstError = std::make_unique<QString>();
     std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context;
     std::unique_ptr<PJ, decltype(&proj_destroy)> pj{nullptr, proj_destroy};
 };

@@ -15,6 +15,7 @@
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cstdarg>
 #include <cstring>
@@ -163,22 +164,23 @@ std::optional<BILGeoReference> georeferenceOf(TIFF *tif, bil::TiffMessages &mess
     // 32767 says the system is described key by key, with no code.
     const uint16_t code = geo.geographic ? geographic : projected;
     geo.epsg = code != KvUserDefined ? code : 0;
-    for (double v : {geo.left, geo.top, geo.cellWidth, geo.cellHeight})
-        if (!std::isfinite(v)) return std::nullopt;
     return geo;
 }
 
-// Heights from one row of the first band, every stride-th sample of type T.
+// Heights from one row of the first band, every stride-th sample of type T;
+// counts in dropped what realFrom drops.
 template <typename T> struct RowConverter
 {
     double noData; // NaN when the file has none: equal to nothing
 
-    void operator()(const uint8_t *in, size_t stride, uint32_t count, float *out) const
+    void operator()(const uint8_t *in, size_t stride, uint32_t count, float *out,
+                    int64_t &dropped) const
     {
         for (uint32_t i = 0; i < count; ++i) {
             T v;
             std::memcpy(&v, in + i * stride * sizeof(T), sizeof(T));
-            out[i] = bil::isMissing(v, noData) ? bil::missingReal : bil::realFrom(double(v));
+            out[i] =
+                bil::isMissing(v, noData) ? bil::missingReal : bil::realFrom(double(v), dropped);
         }
     }
 };
@@ -188,7 +190,7 @@ template <> struct RowConverter<int16_t>
 {
     double noData;
 
-    void operator()(const uint8_t *in, size_t stride, uint32_t count, int16_t *out) const
+    void operator()(const uint8_t *in, size_t stride, uint32_t count, int16_t *out, int64_t &) const
     {
         if (stride == 1) {
             std::memcpy(out, in, count * sizeof(int16_t));
@@ -281,17 +283,18 @@ struct Span
 };
 
 // Decodes the blocks that start in rows and columns (each span's first on a
-// block's edge) into out.
+// block's edge) into out; gives how many samples realFrom dropped.
 template <typename T>
-void readBlockRows(const TiffFile &file, const Layout &layout, const Blocks &blocks,
-                   const Span &rowSpan, const Span &columnSpan, bil::Stored<T> *out,
-                   bil::Steps &steps)
+int64_t readBlockRows(const TiffFile &file, const Layout &layout, const Blocks &blocks,
+                      const Span &rowSpan, const Span &columnSpan, bil::Stored<T> *out,
+                      bil::Steps &steps)
 {
     TIFF *tif = file.tif;
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size_t(blocks.bytes));
     const size_t stride = layout.separatePlanes ? 1 : layout.samplesPerPixel;
     const size_t rowBytes = size_t(blocks.width) * stride * sizeof(T);
     const RowConverter<T> convert{layout.noData.value_or(std::numeric_limits<double>::quiet_NaN())};
+    int64_t dropped = 0;
     for (uint32_t y0 = rowSpan.first; y0 < rowSpan.end; y0 += blocks.height) {
         const uint32_t rows = std::min(blocks.height, layout.height - y0);
         for (uint32_t x0 = columnSpan.first; x0 < columnSpan.end; x0 += blocks.width) {
@@ -320,11 +323,12 @@ void readBlockRows(const TiffFile &file, const Layout &layout, const Blocks &blo
                                          "fewer than its samples need.")
                               .arg(QString::number(y0), QString::number(x0), QString::number(got)));
             for (uint32_t r = 0; r < rows; ++r)
-                convert(buffer.get() + r * rowBytes, stride, columns,
-                        at + size_t(r) * layout.width);
+                convert(buffer.get() + r * rowBytes, stride, columns, at + size_t(r) * layout.width,
+                        dropped);
         }
         steps.advance(int64_t(rows) * (columnSpan.end - columnSpan.first));
     }
+    return dropped;
 }
 
 // What a photometric interpretation says the samples are, where they are the
@@ -353,10 +357,11 @@ QString pictureColours(uint16_t photometric)
 // decoded, and each core takes the rows of blocks that start in its band,
 // through a handle of its own: libtiff's are not shared.
 template <typename T>
-void readBlocks(const TiffFile &file, const Layout &layout, const bil::CellRegion &wanted,
-                bil::Stored<T> *out, int threads, bil::Steps &steps)
+int64_t readBlocks(const TiffFile &file, const Layout &layout, const bil::CellRegion &wanted,
+                   bil::Stored<T> *out, int threads, bil::Steps &steps)
 {
     const Blocks blocks = blocksOf(file, layout, sizeof(T));
+    std::atomic<int64_t> dropped = 0;
     const Span columns{uint32_t(wanted.x0) / blocks.width * blocks.width, uint32_t(wanted.x1)};
     const uint32_t top = uint32_t(wanted.y0) / blocks.height * blocks.height;
     bil::forEachBand(
@@ -366,21 +371,22 @@ void readBlocks(const TiffFile &file, const Layout &layout, const bil::CellRegio
                 top + (uint32_t(bandFirst) + blocks.height - 1) / blocks.height * blocks.height;
             const uint32_t end = top + uint32_t(bandEnd);
             if (first >= end) return;
-            if (bandFirst == 0)
-                return readBlockRows<T>(file, layout, blocks, {first, end}, columns, out, steps);
-            readBlockRows<T>(*openTiff(file.path), layout, blocks, {first, end}, columns, out,
-                             steps);
+            dropped += bandFirst == 0 ? readBlockRows<T>(file, layout, blocks, {first, end},
+                                                         columns, out, steps)
+                                      : readBlockRows<T>(*openTiff(file.path), layout, blocks,
+                                                         {first, end}, columns, out, steps);
         },
         threads);
+    return dropped;
 }
 
-void readSamples(const TiffFile &file, const Layout &layout, bil::SampleType type,
-                 const bil::CellRegion &wanted, int16_t *whole, float *real, int threads,
-                 bil::Steps &steps)
+int64_t readSamples(const TiffFile &file, const Layout &layout, bil::SampleType type,
+                    const bil::CellRegion &wanted, int16_t *whole, float *real, int threads,
+                    bil::Steps &steps)
 {
-    bil::withSampleType(type, [&](auto sample) {
+    return bil::withSampleType(type, [&](auto sample) {
         using T = decltype(sample);
-        readBlocks<T>(file, layout, wanted, bil::storeFor<T>(whole, real), threads, steps);
+        return readBlocks<T>(file, layout, wanted, bil::storeFor<T>(whole, real), threads, steps);
     });
 }
 
@@ -431,7 +437,7 @@ std::optional<GridSource> tiffSource(const QString &path)
     source.read = [file, layout, kind = *kind](int16_t *whole, float *real,
                                                const bil::CellRegion &wanted, int threads,
                                                bil::Steps &steps) {
-        readSamples(*file, layout, kind, wanted, whole, real, threads, steps);
+        return readSamples(*file, layout, kind, wanted, whole, real, threads, steps);
     };
     return source;
 }

@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -256,6 +257,11 @@ TEST(CliParse, UsageErrorsNameWhatIsWrong)
         {arguments({"-o", "out.png", "--bbox", "12,57,11,58", "a.hgt"}), "--bbox 12,57,11,58"},
         {arguments({"-o", "out.png", "--bbox", "11,57,12", "a.hgt"}), "--bbox 11,57,12"},
         {arguments({"-o", "out.png", "--bbox-lonlat", "a.hgt"}), "--bbox-lonlat needs --bbox"},
+        {arguments({"-o", "out.png", "--bbox", "11,57,12,95", "--bbox-lonlat", "a.hgt"}),
+         "--bbox 11,57,12,95 with --bbox-lonlat: longitudes lie from -360 to 360, latitudes "
+         "from -90 to 90."},
+        {arguments({"-o", "out.png", "--bbox", "-400,-91,12,58", "--bbox-lonlat", "a.hgt"}),
+         "--bbox -400,-91,12,58 with --bbox-lonlat"},
         {arguments({"-o", "out.png", "--bbox", "11,57,12,58", "--crop", "0,0,5,5", "a.hgt"}),
          "--crop and --bbox"},
         {arguments({"-o", "tiles/", "--mosaic", "a.hgt", "b.hgt"}), "a mosaic is one image name"},
@@ -378,8 +384,9 @@ protected:
         QFile::remove(path(name + ".asc"));
     }
 
-    // The built program in the fixture folder, with no display of any kind.
-    ProgramRun relieva(const QStringList &args)
+    // The built program in the fixture folder, with no display of any kind,
+    // run by the command in before where one is given.
+    ProgramRun relieva(const QStringList &args, const QStringList &before = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -387,7 +394,10 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(RELIEVA_EXECUTABLE), args);
+        if (before.isEmpty())
+            p.start(QStringLiteral(RELIEVA_EXECUTABLE), args);
+        else
+            p.start(before[0], before.mid(1) + QStringList{RELIEVA_EXECUTABLE} + args);
         ProgramRun run;
         if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) {
             ADD_FAILURE() << "relieva did not finish: " << p.readAllStandardError().data();
@@ -933,9 +943,85 @@ TEST_F(CliProgram, AGridLargerThanMemoryIsRefusedBeforeReading)
         relieva({"-o", "out/huge.png", "--layout", "1000000,1000000,le,0", "huge.raw"});
     EXPECT_EQ(run.exitCode, CliExitSomeFailed);
     EXPECT_TRUE(run.err.contains("huge.raw: failed: This grid of 1000000 x 1000000 samples needs "
-                                 "1862.6 GB of memory, more than can be had."))
+                                 "1862.6 GB of memory, more than the"))
         << run.err.toStdString();
     EXPECT_TRUE(files("out").isEmpty());
+}
+
+// The memory that can be had is what the process's limits leave, not what
+// the machine holds: a grid of 3 GB is refused under a 2 GB address space,
+// naming both, before a sample is read.
+TEST_F(CliProgram, AGridBeyondTheProcesssLimitIsRefusedBeforeReading)
+{
+    write("big.raw", QByteArray(16, '\0'));
+    const QStringList args{"-o", "out/big.png", "--layout", "40000,40000,le,0", "big.raw"};
+    const ProgramRun limited = relieva(args, {"/usr/bin/prlimit", "--as=2147483648", "--"});
+    EXPECT_EQ(limited.exitCode, CliExitSomeFailed);
+    const QRegularExpression refusal(
+        "big\\.raw: failed: This grid of 40000 x 40000 samples needs 3\\.0 GB of memory, more "
+        "than the [0-9.]+ [MG]B that can be had now\\.");
+    EXPECT_TRUE(refusal.match(limited.err).hasMatch()) << limited.err.toStdString();
+    EXPECT_TRUE(files("out").isEmpty());
+}
+
+// Float heights no ground has are missing, told once, and never make the
+// range of the heightmap or the sidecar.
+TEST_F(CliProgram, HeightsNoGroundHasAreMissingAndOutsideTheRange)
+{
+    runTool({"/usr/bin/python3", "-c",
+             "from osgeo import gdal\nimport numpy\n"
+             "d = gdal.GetDriverByName('GTiff').Create('f.tif', 4, 2, 1, gdal.GDT_Float32)\n"
+             "d.GetRasterBand(1).WriteArray(numpy.array([[1, 3e38, -3e38, 2], "
+             "[5, float('-inf'), 7, 8]]))\n"
+             "d = None\n"},
+            dir.path());
+    // 16 bits: the range of the unrounded heights, which leaves missing cells out.
+    const ProgramRun run = relieva({"-o", "out/f.png", "--type", "png16", "--sidecar", "f.tif"});
+    ASSERT_EQ(run.exitCode, CliExitSuccess) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("relieva: warning: \"f.tif\" holds 3 heights that no ground "
+                                 "has (infinite, or beyond 1000000 m either way): they are read "
+                                 "as missing."))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("(heights 1 to 8 m")) << run.err.toStdString();
+    const QJsonObject sidecar = QJsonDocument::fromJson(readFile(path("out/f.-ht.json"))).object();
+    EXPECT_EQ(sidecar[u"height_range_m"].toArray(), (QJsonArray{1, 8}));
+}
+
+// A grid placed off the earth is refused where its place is read, naming
+// the file and the value, before PROJ is asked anything.
+TEST_F(CliProgram, AGridPlacedOffTheEarthIsRefused)
+{
+    geoTiff("tile", grid(100, -9999), kWidth);
+    runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "11", "96", "11.29", "95.83",
+             "tile.tif", "pole.tif"},
+            dir.path());
+    runTool({"gdal_translate", "-q", "-a_ullr", "11", "nan", "11.29", "56.83", "tile.tif",
+             "nan.tif"},
+            dir.path());
+    write("N57E011.hgt", QByteArray(2 * 3 * 3, '\1'));
+    write("N95E200.hgt", QByteArray(2 * 3 * 3, '\1'));
+    const struct
+    {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{"-o", "out/p.png", "--utm", "pole.tif"},
+         "pole.tif: failed: \"pole.tif\" gives a northernmost latitude of 95.995, which places "
+         "the grid nowhere: latitudes lie from -90 to 90."},
+        {{"-o", "out/n.png", "--world-file", "nan.tif"},
+         "nan.tif: failed: \"nan.tif\" gives cells as high as nan, which places the grid "
+         "nowhere: a finite height other than 0 is needed."},
+        {{"-o", "out/m.png", "--mosaic", "N57E011.hgt", "N95E200.hgt"},
+         "The name of \"N95E200.hgt\" places it at N95 E200, which is on no map"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProgramRun run = relieva(c.args);
+        EXPECT_EQ(run.exitCode, CliExitSomeFailed);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("proj", Qt::CaseInsensitive)) << run.err.toStdString();
+        EXPECT_TRUE(files("out").isEmpty());
+    }
 }
 
 // A raw heightmap holds the levels a 16-bit PNG would, resampled to the size

@@ -154,12 +154,13 @@ TEST_F(MosaicTest, TilesThatDoNotFitTogetherAreRefusedByName)
 }
 
 // Two small tiles far apart would make a grid beyond memory: refused
-// before anything is read, naming the tiles.
+// before anything is read, naming the tiles. They lie in metres: 9000
+// degrees would be off the earth.
 TEST_F(MosaicTest, AMosaicBeyondMemoryIsRefusedByName)
 {
-    const QString near = cut("near.tif", 0, 0, 10, 10);
-    const QString far =
-        cut("far.tif", 0, 0, 10, 10, {"-a_ullr", "9000", "9000", "9000.1", "8999.9"});
+    const QString near = cut("near.tif", 0, 0, 10, 10, {"-a_srs", "EPSG:3857"});
+    const QString far = cut("far.tif", 0, 0, 10, 10,
+                            {"-a_srs", "EPSG:3857", "-a_ullr", "9000", "9000", "9000.1", "8999.9"});
     QStringList refusals;
     bil::LoadCallbacks callbacks;
     callbacks.refuse = [&](const QString &text) { refusals << text; };
@@ -168,7 +169,7 @@ TEST_F(MosaicTest, AMosaicBeyondMemoryIsRefusedByName)
     EXPECT_TRUE(refusals[0].startsWith(
         QStringLiteral("The mosaic of \"%1\" and 1 more: This grid of").arg(near)))
         << refusals[0].toStdString();
-    EXPECT_TRUE(refusals[0].contains("more than can be had")) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[0].contains("that can be had now.")) << refusals[0].toStdString();
 }
 
 TEST_F(MosaicTest, HeaderlessSrtmTilesArePlacedByTheirNamesAndAskedForOnce)

@@ -25,7 +25,7 @@ namespace {
 const QByteArray sourceGrid = "ncols 7\n"
                               "nrows 5\n"
                               "xllcorner 100.0\n"
-                              "yllcorner 200.0\n"
+                              "yllcorner 20.0\n"
                               "cellsize 0.5\n"
                               "NODATA_value -9999\n"
                               "0 1 -1 10.5 -10.5 2.4 -2.6\n"
@@ -38,7 +38,7 @@ const QByteArray sourceGrid = "ncols 7\n"
 const QByteArray secondBand = "ncols 7\n"
                               "nrows 5\n"
                               "xllcorner 100.0\n"
-                              "yllcorner 200.0\n"
+                              "yllcorner 20.0\n"
                               "cellsize 0.5\n"
                               "NODATA_value -9999\n"
                               "901 902 903 904 905 906 907\n"
@@ -48,7 +48,7 @@ const QByteArray secondBand = "ncols 7\n"
                               "929 930 931 932 933 934 935\n";
 
 // The georeference of the source, as ESRI headers give it.
-#define SOURCE_PLACE "ULXMAP 100.25\nULYMAP 202.25\nXDIM 0.5\nYDIM 0.5\n"
+#define SOURCE_PLACE "ULXMAP 100.25\nULYMAP 22.25\nXDIM 0.5\nYDIM 0.5\n"
 
 // What GDAL reads from band 1 of a file.
 struct GdalView
@@ -73,7 +73,7 @@ protected:
         write("band2.asc", secondBand);
         write("centres.asc", QByteArray(sourceGrid)
                                  .replace("xllcorner 100.0", "XLLCENTER 100.25")
-                                 .replace("yllcorner 200.0", "YLLCENTER 200.25"));
+                                 .replace("yllcorner 20.0", "YLLCENTER 20.25"));
     }
     void write(const QString &name, const QByteArray &bytes) { writeFile(path(name), bytes); }
     QByteArray read(const QString &name) { return readFile(path(name)); }
@@ -199,7 +199,7 @@ TEST_F(ReaderTest, EveryVariantReadsWhatGdalReads)
          "be16.bil",
          {warpInto("be16.bil")},
          "nrows 5\nncols 7\nnbits 16\npixeltype signedint\nbyteorder MSBFIRST\nnodata -9999\n"
-         "ulxmap 100.25\nulymap 202.25\nxdim 0.5\nydim 0.5\n",
+         "ulxmap 100.25\nulymap 22.25\nxdim 0.5\nydim 0.5\n",
          70},
         {"Float32 MSBFIRST",
          "be32.bil",
@@ -245,7 +245,7 @@ TEST_F(ReaderTest, EveryVariantReadsWhatGdalReads)
          {translate({"-of", "EHdr", "-ot", "Float32"}, "grid.flt")},
          {},
          0,
-         "ncols 7\nnrows 5\nxllcorner 100\nyllcorner 200\ncellsize 0.5\nNODATA_value -9999\n"
+         "ncols 7\nnrows 5\nxllcorner 100\nyllcorner 20\ncellsize 0.5\nNODATA_value -9999\n"
          "byteorder LSBFIRST\n"},
         {"ASCII grid of integers, geographic",
          "int.asc",
@@ -256,7 +256,7 @@ TEST_F(ReaderTest, EveryVariantReadsWhatGdalReads)
                     "dec.asc")}},
         {"ASCII grid with dx and dy",
          "dxdy.asc",
-         {translate({"-of", "AAIGrid", "-a_ullr", "100", "203", "103.5", "200"}, "dxdy.asc")}},
+         {translate({"-of", "AAIGrid", "-a_ullr", "100", "23", "103.5", "20"}, "dxdy.asc")}},
         {"ASCII grid typed by hand", "src.asc", {}},
         {"ASCII grid typed by hand with cell centres", "centres.asc", {}},
         {"SRTM tile at three seconds",
@@ -355,6 +355,25 @@ TEST_F(ReaderTest, WhatCannotBeReadIsRefusedAndTheGridBeforeStays)
          asciiStart + "1 2 3\n\n4 5 " + QByteArray(100, '7') + "\n", "line 8 holds \"77777"},
         {"ASCII grid of fractional columns", "frac.asc", "ncols 2.5\nnrows 2\n1 2 3 4 5\n",
          "NCOLS 2.5"},
+        {"ASCII grid whose origin is no number", "nan.asc",
+         "ncols 3\nnrows 2\nxllcorner 0\nyllcorner nan\ncellsize 1\n1 2 3\n4 5 6\n",
+         "gives a top edge of nan, which places the grid nowhere"},
+        {"ASCII grid of endless cells", "inf.asc",
+         "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize inf\n1 2 3\n4 5 6\n",
+         "gives cells as wide as inf"},
+        {"ASCII grid of cells of no size", "zero.asc",
+         QByteArray(asciiStart).replace("cellsize 1", "cellsize 0") + "1 2 3\n4 5 6\n",
+         "gives cells as wide as 0"},
+        {"header of cells of negative width", "neg.bil",
+         "NROWS 5\nNCOLS 7\nULXMAP 0\nULYMAP 0\nXDIM -1\nYDIM 1\n", "gives cells as wide as -1"},
+        {"header of cells of no height", "flat.bil",
+         "NROWS 5\nNCOLS 7\nULXMAP 0\nULYMAP 0\nXDIM 1\nYDIM 0\n", "gives cells as high as 0"},
+        {"SRTM name beyond the pole", "N95E011.hgt", "NROWS 5\nNCOLS 7\n",
+         "places it at N95 E011, which is on no map"},
+        {"SRTM name beyond the antimeridian", "s10w200.hgt", "NROWS 5\nNCOLS 7\n", "S10 W200"},
+        {"SRTM tile reaching beyond the pole", "N90E011.hgt", "NROWS 5\nNCOLS 7\n",
+         "gives a northernmost latitude of 91, which places the grid nowhere: latitudes lie from "
+         "-90 to 90."},
         {"ASCII grid over the capacity", "big.asc",
          "NCOLS 10800\nNROWS 4801\nXLLCORNER 0\nYLLCORNER 0\nCELLSIZE 1\n1 2 3\n",
          "This file is too big.", true},
@@ -396,6 +415,36 @@ TEST_F(ReaderTest, WhatCannotBeReadIsRefusedAndTheGridBeforeStays)
         EXPECT_EQ(BILGeoRef, geoBefore);
         EXPECT_EQ(std::vector<int16_t>(BILRaw, BILRaw + 35), raw);
         EXPECT_EQ(std::vector<int16_t>(BILData, BILData + 35), working);
+    }
+}
+
+// Heights no ground has (infinite, or beyond a million metres either way)
+// are missing in every reader of floats, with one warning naming the file.
+TEST_F(ReaderTest, HeightsNoGroundHasAreReadAsMissingWithAWarning)
+{
+    run({"/usr/bin/python3", "-c",
+         "from osgeo import gdal\nimport numpy\n"
+         "a = numpy.array([[1, 3e38, -3e38, 2], [float('inf'), -1e6, 1000001, -float('inf')]])\n"
+         "for driver, name, kind in [('GTiff', 'f32.tif', gdal.GDT_Float32),\n"
+         "                           ('GTiff', 'f64.tif', gdal.GDT_Float64),\n"
+         "                           ('EHdr', 'f32.bil', gdal.GDT_Float32)]:\n"
+         "    d = gdal.GetDriverByName(driver).Create(name, 4, 2, 1, kind)\n"
+         "    d.GetRasterBand(1).WriteArray(a)\n"
+         "    d = None\n"});
+    write("f.asc", "ncols 4\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                   "1 3e38 -3e38 2\ninf -1e6 1000001 -inf\n");
+    // -1e6 is the edge of what ground may be, kept and clamped to whole metres.
+    const std::vector<int16_t> expected{1, kLowest, kLowest, 2, kLowest, -32767, kLowest, kLowest};
+    for (const char *name : {"f32.tif", "f64.tif", "f32.bil", "f.asc"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        open(name);
+        ASSERT_EQ(BILWidth * BILHeight, int(expected.size()));
+        EXPECT_EQ(std::vector<int16_t>(BILRaw, BILRaw + expected.size()), expected);
+        EXPECT_EQ(errors, QStringList{QStringLiteral("\"%1\" holds 5 heights that no ground has "
+                                                     "(infinite, or beyond 1000000 m either way): "
+                                                     "they are read as missing.")
+                                          .arg(QDir::toNativeSeparators(path(name)))});
     }
 }
 

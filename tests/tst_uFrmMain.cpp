@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -631,8 +632,8 @@ TEST_F(MainWindowTest, CancelledAndRefusedOpensKeepTheGrid)
          [](QWidget *modal) { modal->close(); }, "Width or Height is not correct."},
         {"beyond memory", writeGrid(dir, "big", 200, 100, "NCOLS 1000000\nNROWS 1000000\n"),
          [](QWidget *modal) { modal->close(); },
-         "This grid of 1000000 x 1000000 samples needs 1862.6 GB of memory, more than can be "
-         "had."},
+         "This grid of 1000000 x 1000000 samples needs 1862.6 GB of memory, more than the N "
+         "that can be had now."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -649,7 +650,9 @@ TEST_F(MainWindowTest, CancelledAndRefusedOpensKeepTheGrid)
             c.answer(modal);
         });
         TApplication::ReportErrors([&] { window->openFile(c.path); });
-        EXPECT_EQ(shownMessage, c.message);
+        // The memory that can be had now changes from moment to moment.
+        static const QRegularExpression had(QStringLiteral("the [0-9.]+ [MG]B that"));
+        EXPECT_EQ(QString(shownMessage).replace(had, QStringLiteral("the N that")), c.message);
         EXPECT_EQ(window->windowTitle(), "RELIEVA - good.bil");
         EXPECT_EQ(BILCaption(), "RELIEVA - good.bil");
         EXPECT_EQ(image()->bitmap(), before);
