@@ -6,6 +6,7 @@
 #include "elevation/uBILReader.h"
 #include "elevation/uBILRender.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -121,11 +122,16 @@ int32_t hgtSide(const QString &path)
 }
 
 // A folder would only be refused after the layout question, and reading a
-// pipe or a device may wait for ever.
+// pipe or a device may wait for ever. A file that is missing or unreadable is
+// told so first, before a reader takes it for some other fault.
 void refuseWhatIsNoGridFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists() || info.isFile()) return; // a missing file says so where it is read
+    if (!info.exists() || info.isFile()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) cannotOpen(path, file.errorString() + u'.');
+        return;
+    }
     cannotOpen(path, info.isDir() ? QStringLiteral("it is a folder.")
                                   : QStringLiteral("it is not a regular file."));
 }
