@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kMaxRadius = 4; // as the window's smoothing box allows
 constexpr int kMaxSide = 1 << 20; // samples along one side of an output
+constexpr int kMaxTiles = 4096;   // files one output may be split into
 
 struct Parser
 {
@@ -268,10 +269,13 @@ CliCommand ParseCommandLine(const QStringList &arguments)
     if (o.mosaic && o.outputIsFolder)
         return usageError(
             QStringLiteral("--export %1: a mosaic is one image name, not a folder.").arg(o.output));
+    // An image name that is a folder already is no fault of the inputs' number.
     if (o.outputIsFolder && bil::imageKind(suffix))
-        return usageError(QStringLiteral("--export %1: with several inputs OUTPUT is a folder, "
-                                         "not an image name.")
-                              .arg(o.output));
+        return usageError(
+            QStringLiteral("--export %1: %2 OUTPUT is a folder, not an image name.")
+                .arg(o.output, o.inputs.size() > 1 && !o.mosaic
+                                   ? QStringLiteral("with several inputs")
+                                   : QStringLiteral("a folder of that name exists, so")));
     const std::optional<bil::ImageKind> fromName =
         o.outputIsFolder ? std::nullopt : bil::imageKind(suffix);
     std::optional<bil::ImageKind> chosen = fromName;
@@ -360,9 +364,11 @@ CliCommand ParseCommandLine(const QStringList &arguments)
         const auto divides = [](int samples, int parts) {
             return samples == 0 || (samples - 1) % parts == 0;
         };
-        if (!t || t->first * t->second > 4096 || !parser.value(p.tiles).contains(u'x'))
-            return usageError(
-                QStringLiteral("--tiles %1: give CxR, such as 2x2.").arg(parser.value(p.tiles)));
+        if (!t || int64_t(t->first) * t->second > kMaxTiles ||
+            !parser.value(p.tiles).contains(u'x'))
+            return usageError(QStringLiteral("--tiles %1: give CxR, such as 2x2, of at most %2 "
+                                             "tiles in all.")
+                                  .arg(parser.value(p.tiles), QString::number(kMaxTiles)));
         if (!divides(o.exportOptions.width, t->first) ||
             !divides(o.exportOptions.height, t->second))
             return usageError(QStringLiteral("--tiles %1: --size %2 x %3 less one does not divide "
