@@ -12,8 +12,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -372,6 +375,23 @@ private:
     }
 };
 
+// Why mkpath failed: the first part of folder that is a file, or the
+// system's reason for the first part that could not be made.
+QString folderProblem(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    for (qsizetype end = clean.indexOf(u'/', 1);; end = clean.indexOf(u'/', end + 1)) {
+        const QString part = end < 0 ? clean : clean.first(end);
+        const QFileInfo info(part);
+        if (info.exists() && !info.isDir())
+            return QStringLiteral("\"%1\" is a file, not a folder.")
+                .arg(QDir::toNativeSeparators(part));
+        if (!info.exists() && ::mkdir(QFile::encodeName(part).constData(), 0777) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno)) + u'.';
+        if (end < 0) return QStringLiteral("the system did not say why.");
+    }
+}
+
 } // namespace
 
 int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&line)
@@ -389,8 +409,16 @@ int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&
                "nor "
             << BILDefaultColorTable() << "; textures will be transparent." << Qt::endl;
     }
-    // A failure to make it shows in each input's own failure to write.
-    QDir().mkpath(options.outputIsFolder ? options.output : QFileInfo(options.output).path());
+    // Told here, as each input's failure to write would only say the file is missing.
+    if (const QString folder =
+            options.outputIsFolder ? options.output : QFileInfo(options.output).path();
+        !QDir().mkpath(folder)) {
+        log << "relieva: "
+            << QStringLiteral("the folder \"%1\" cannot be made: %2")
+                   .arg(QDir::toNativeSeparators(folder), folderProblem(folder))
+            << Qt::endl;
+        return CliExitUsage;
+    }
     Batch batch(options, log, line);
     return batch.run();
 }

@@ -18,8 +18,8 @@ constexpr int CliExitUsage = 2;      // nothing was read or written
 // fails leaves no image of its own and does not stop the others. Installs
 // its own BILAskLayout and BILShowError for the run and puts back the ones
 // before. Gives CliExitSuccess or CliExitSomeFailed, or CliExitUsage when the
-// --colors table is of no use. line shows how far each input has got, and is
-// wiped before each line of the log.
+// --colors table is of no use or the output's folder cannot be made. line
+// shows how far each input has got, and is wiped before each line of the log.
 int RunCliExport(const CliOptions &options, QTextStream &log,
                  CliProgressLine &&line = CliProgressLine());
 

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1530,6 +1531,77 @@ TEST(CliProgress, OnlyATerminalSeesHowFarTheWorkHasGot)
     const QByteArray log = piped.readAllStandardError();
     EXPECT_TRUE(log.contains("[1/1] grid.bil -> ")) << log.toStdString();
     EXPECT_FALSE(log.contains('\r')) << log.toStdString();
+}
+
+// Each message names the real cause: a file that is not there or cannot be
+// read, a folder where an image name was meant, the tiles' limit, a folder
+// that cannot be made.
+TEST_F(CliProgram, MessagesNameTheRealCause)
+{
+    geoTiff("a", grid(10, -9999), kWidth);
+    geoTiff("locked", grid(10, -9999), kWidth);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pics.png"));
+    write("plain", "a file, not a folder");
+
+    // Root reads past a mode of 000, but not a write-only file of the kernel's.
+    const QString writeOnly = QStringLiteral("/proc/sys/vm/compact_memory");
+    const bool lockable = geteuid() != 0 || QFileInfo(writeOnly).isFile();
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(path("locked.tif"), QFileDevice::WriteOwner));
+    } else if (lockable) {
+        ASSERT_TRUE(QFile::remove(path("locked.tif")) &&
+                    QFile::link(writeOnly, path("locked.tif")));
+    }
+
+    const struct
+    {
+        const char *name;
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {"a missing mosaic tile does not exist",
+         {"--export", "m.png", "--mosaic", "a.tif", "missing.tif"},
+         CliExitSomeFailed,
+         "Cannot open \"missing.tif\": No such file or directory."},
+        {"a missing input does not exist",
+         {"--export", "m.png", "missing.tif"},
+         CliExitSomeFailed,
+         "Cannot open \"missing.tif\": No such file or directory."},
+        {"an unreadable TIFF cannot be read",
+         {"--export", "l.png", "locked.tif"},
+         CliExitSomeFailed,
+         "Cannot open \"locked.tif\": Permission denied."},
+        {"an image name that is a folder",
+         {"--export", "pics.png", "a.tif"},
+         CliExitUsage,
+         "--export pics.png: a folder of that name exists, so OUTPUT is a folder, not an image "
+         "name."},
+        {"a name ending in a slash is a folder written into",
+         {"--export", "new.png/", "a.tif"},
+         CliExitSuccess,
+         "a.tif -> new.png/a.-tx.png, new.png/a.-ht.png"},
+        {"several inputs into an image name",
+         {"--export", "x.png", "a.tif", "locked.tif"},
+         CliExitUsage,
+         "--export x.png: with several inputs OUTPUT is a folder, not an image name."},
+        {"too many tiles name the limit",
+         {"--export", "t.png", "--tiles", "99x99", "a.tif"},
+         CliExitUsage,
+         "--tiles 99x99: give CxR, such as 2x2, of at most 4096 tiles in all."},
+        {"a folder under a file cannot be made",
+         {"--export", "plain/sub/out.png", "a.tif"},
+         CliExitUsage,
+         "the folder \"plain/sub\" cannot be made: \"plain\" is a file, not a folder."},
+    };
+    for (const auto &c : cases) {
+        if (!lockable && c.args.contains("locked.tif") && c.exitCode != CliExitUsage) continue;
+        const ProgramRun run = relieva(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message)))
+            << c.name << "\n" << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("plain/sub")));
 }
 
 } // namespace
