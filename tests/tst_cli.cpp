@@ -954,6 +954,10 @@ TEST_F(CliProgram, AGridLargerThanMemoryIsRefusedBeforeReading)
 // naming both, before a sample is read.
 TEST_F(CliProgram, AGridBeyondTheProcesssLimitIsRefusedBeforeReading)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, which no address "
+                    "space limit leaves it";
+#endif
     write("big.raw", QByteArray(16, '\0'));
     const QStringList args{"-o", "out/big.png", "--layout", "40000,40000,le,0", "big.raw"};
     const ProgramRun limited = relieva(args, {"/usr/bin/prlimit", "--as=2147483648", "--"});
