@@ -102,6 +102,7 @@ unmapped() { ! viewable "$1"; }
 # A visible window of the program without a title: a pop-up list.
 popup_shown() { xdotool search --all --onlyvisible --pid "$pid" --name '^$' | grep -q .; }
 exists() { [ -e "$1" ]; }
+no_hidden_files() { ! ls -A "$1" | grep -q '^\.'; }
 exited() {
   local state
   state=$(ps -o stat= -p "$pid" 2>/dev/null) || return 0
@@ -419,7 +420,10 @@ scenario_cancel_long_work() {
   expect_title "RELIEVA - big.tif"
   save_as "$dir/big"
   poll exists "$dir/big.-ht.png"
-  sleep 1 # the work's panel goes as the files are put in place
+  # The save has ended once its lock, journal and temporaries are gone; its
+  # panel goes a moment later.
+  poll no_hidden_files "$dir"
+  sleep 1
   # The middle of the preview, where the panel shows.
   middle() { import -window "$main" -crop 160x24+240+258 +repage rgb:- | md5sum; }
   changed() { [ "$(middle)" != "$1" ]; }
