@@ -672,6 +672,15 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
     int width = options.width, height = options.height;
     std::optional<BILGeoReference> placed; // of the written samples
     if (options.utm && geo->geographic) {
+        const double degrees = region.columns() * geo->cellWidth;
+        if (degrees > maxUtmDegrees)
+            throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the region spans %2 degrees "
+                                          "of longitude, more than the %3 (three zones) that one "
+                                          "zone takes. Choose a narrower region, or keep the "
+                                          "cells in degrees.")
+                               .arg(bil::nativePath(fileName), QString::number(degrees, 'g', 6),
+                                    QString::number(maxUtmDegrees))
+                               .toStdString());
         if (options.squareRegion && width <= 0) {
             const UtmLayout natural = utmLayout(*geo, region, 0, 0);
             width = height = std::min(natural.width, natural.height);

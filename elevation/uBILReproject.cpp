@@ -137,7 +137,9 @@ namespace bil {
 
 int utmZoneEpsg(double lon, double lat)
 {
-    const int zone = std::clamp(int(std::floor((lon + 180) / 6)) + 1, 1, 60);
+    // A grid may count longitudes up to 360: 181 E is 179 W.
+    const double wrapped = lon - 360 * std::floor((lon + 180) / 360);
+    const int zone = std::clamp(int(std::floor((wrapped + 180) / 6)) + 1, 1, 60);
     return (lat >= 0 ? 32600 : 32700) + zone;
 }
 
@@ -219,6 +221,8 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
     steps.on(file);
     const std::vector<float> source = exactRegion(heights, radius, read, threads, &steps);
     const int width = layout.width;
+    // PROJ gives longitudes from -180 to 180; the grid's may run past 180.
+    const double centreLon = geo.left + (region.x0 + region.x1) / 2.0 * geo.cellWidth;
     Grid out = Grid::ofReal(layout.width, layout.height);
     forEachBand(
         layout.height,
@@ -233,8 +237,10 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
                 back.transform(x, y, true);
                 float *row = out.real() + size_t(j) * size_t(width);
                 for (int i = 0; i < width; ++i) {
+                    const double lon =
+                        x[size_t(i)] + 360 * std::round((centreLon - x[size_t(i)]) / 360);
                     // Samples' centres on whole numbers.
-                    const double u = (x[size_t(i)] - west) / geo.cellWidth - 0.5;
+                    const double u = (lon - west) / geo.cellWidth - 0.5;
                     const double v = (north - y[size_t(i)]) / geo.cellHeight - 0.5;
                     row[i] = interpolated(source, columns, rows, u, v, kernel);
                 }

@@ -42,6 +42,11 @@ CellRegion boxRegion(const MapBox &box, const BILGeoReference &geo, int width, i
 QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat);
 QPointF toLonLat(const BILGeoReference &geo, double x, double y);
 
+// The widest region in longitude that one zone takes: three zones' width.
+// Farther from the zone's central meridian its scale grows by more than a
+// percent, and a whole world would fold onto itself.
+constexpr double maxUtmDegrees = 18;
+
 // Where the samples of a region of a geographic grid lie in the UTM zone of
 // the region's centre: square cells about that centre within the region,
 // as many as width x height where given (not 0), of the largest size that

@@ -1227,7 +1227,7 @@ TEST_F(CliProgram, EveryEngineSizeIsWrittenAndMemoryIsTheOnlyLimit)
 }
 
 // --utm reprojects only what says where it lies, and leaves map coordinates be.
-TEST_F(CliProgram, UtmNeedsAGridThatSaysWhereItLies)
+TEST_F(CliProgram, UtmNeedsAGridThatSaysWhereItLiesWithinAFewZones)
 {
     geoTiff("mapped", grid(100, -9999), kWidth); // a georeference without a coordinate system
     const ProgramRun mapped = relieva({"-o", "out/m.png", "--utm", "mapped.tif"});
@@ -1243,6 +1243,26 @@ TEST_F(CliProgram, UtmNeedsAGridThatSaysWhereItLies)
     EXPECT_TRUE(raw.err.contains("in UTM: the grid does not say where it lies."))
         << raw.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("out/r.-ht.png")));
+
+    // The whole world in one zone would fold onto itself; in degrees it is a map.
+    QByteArray world = "ncols 360\nnrows 180\nxllcorner -180\nyllcorner -90\ncellsize 1\n";
+    for (int row = 0; row < 180; ++row)
+        world += QByteArray::number(row * 10) + QByteArray(" 0").repeated(359) + '\n';
+    write("world.asc", world);
+    runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "world.asc", "world.tif"}, dir.path());
+    for (const QStringList &choice : {QStringList{"--utm"}, QStringList{"--engine", "godot"}}) {
+        const ProgramRun wide =
+            relieva(QStringList{"-o", "out/w.exr"} + choice + QStringList{"world.tif"});
+        EXPECT_EQ(wide.exitCode, CliExitSomeFailed);
+        EXPECT_TRUE(
+            wide.err.contains("in UTM: the region spans 360 degrees of longitude, more than "
+                              "the 18 (three zones) that one zone takes."))
+            << wide.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out/w.-ht.exr")));
+    }
+    const ProgramRun degrees =
+        relieva({"-o", "out/w.exr", "--engine", "godot", "--keep-degrees", "world.tif"});
+    EXPECT_EQ(degrees.exitCode, CliExitSuccess) << degrees.err.toStdString();
 }
 
 // Tiles cut from a grid by GDAL export, joined, as that grid does; a box in

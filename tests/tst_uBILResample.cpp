@@ -53,13 +53,13 @@ protected:
     // geo.tif, a grid of w x h cells of dx by 0.001 degrees north of 57.1,
     // written by GDAL as type from rough terrain, missing where hole says so.
     void writeGeoTerrain(int w, int h, double dx, const std::function<bool(int, int)> &hole,
-                         const QString &type)
+                         const QString &type, double west = 11.3)
     {
-        QByteArray text =
-            QStringLiteral("ncols %1\nnrows %2\nxllcorner 11.3\nyllcorner 57.1\n"
-                           "dx %3\ndy 0.001\nNODATA_value -9999\n")
-                .arg(QString::number(w), QString::number(h), QString::number(dx, 'g', 17))
-                .toLatin1();
+        QByteArray text = QStringLiteral("ncols %1\nnrows %2\nxllcorner %3\nyllcorner 57.1\n"
+                                         "dx %4\ndy 0.001\nNODATA_value -9999\n")
+                              .arg(QString::number(w), QString::number(h),
+                                   QString::number(west, 'g', 17), QString::number(dx, 'g', 17))
+                              .toLatin1();
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 text +=
@@ -381,11 +381,21 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
 {
     // Cells about square on the ground at 57 degrees north, and cells half as
     // wide, which both tools' kernels widen across to take in.
+    // Across the antimeridian too: the grid's longitudes run on past 180,
+    // PROJ's come back from -180.
+    struct Place
+    {
+        double dx, west;
+        int epsg;
+    };
     constexpr int w = 90, h = 70;
-    for (const double dx : {0.001 / 0.5446, 0.001}) {
+    for (const auto [dx, west, epsg] :
+         {Place{0.001 / 0.5446, 11.3, 32632}, Place{0.001, 11.3, 32632},
+          Place{0.001 / 0.5446, 179.92, 32601}}) {
+        SCOPED_TRACE(west);
         SCOPED_TRACE(dx);
         writeGeoTerrain(
-            w, h, dx, [](int, int) { return false; }, QStringLiteral("Float32"));
+            w, h, dx, [](int, int) { return false; }, QStringLiteral("Float32"), west);
         const bil::Grid source = load("geo.tif");
         ASSERT_TRUE(source.geo && source.geo->geographic);
 
@@ -398,7 +408,7 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
                            bil::utmLayout(*source.geo, {0, 0, w, h}, 0, 0), kind);
             ASSERT_TRUE(ours.geo);
             const BILGeoReference &g = *ours.geo;
-            EXPECT_EQ(g.epsg, 32632);
+            EXPECT_EQ(g.epsg, epsg);
             EXPECT_NEAR(g.cellWidth, g.cellHeight, 1e-9); // square
             EXPECT_NEAR(g.cellHeight, 111.36, 0.05);      // a thousandth of a degree north-south
             const bil::Grid expected = warped(ours, source, gdalName);
