@@ -54,7 +54,11 @@ void place(Tile &tile, const Tile &first)
                        .arg(g.cellHeight, 0, 'g', 12)
                        .arg(f.cellWidth, 0, 'g', 12)
                        .arg(f.cellHeight, 0, 'g', 12));
-    const std::optional<int64_t> column = wholeCells(g.left - f.left, f.cellWidth);
+    // Degrees go round: a tile just west of the antimeridian and one just
+    // east of it are neighbours, whichever way each counts its longitudes.
+    double east = g.left - f.left;
+    if (g.geographic) east -= 360 * std::round(east / 360);
+    const std::optional<int64_t> column = wholeCells(east, f.cellWidth);
     const std::optional<int64_t> row = wholeCells(f.top - g.top, f.cellHeight);
     if (!column || !row)
         cannotJoin(first, tile, QStringLiteral("their cells do not lie on one lattice."));

@@ -174,21 +174,36 @@ TEST_F(MosaicTest, AMosaicBeyondMemoryIsRefusedByName)
 
 TEST_F(MosaicTest, HeaderlessSrtmTilesArePlacedByTheirNamesAndAskedForOnce)
 {
-    for (const auto &[name, lon] : {std::pair{"N57E011.hgt", 11}, std::pair{"N57E012.hgt", 12}})
-        runTool(srtmTile("source.tif", name, lon, 57, 1201), dir.path());
-    int asked = 0;
-    bil::LoadCallbacks callbacks;
-    callbacks.askLayout = [&](const QString &, bil::GridLayout &) { return ++asked > 0; };
-    const std::optional<bil::Grid> mosaic =
-        bil::loadMosaic({path("N57E011.hgt"), path("N57E012.hgt")}, callbacks);
-    ASSERT_TRUE(mosaic);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(mosaic->width(), 2401); // the shared column once
-    EXPECT_EQ(mosaic->height(), 1201);
-    ASSERT_TRUE(mosaic->geo);
-    EXPECT_NEAR(mosaic->geo->left, 11 - 0.5 / 1200, 1e-12);
-    const std::optional<bil::Grid> east = bil::loadGrid(path("N57E012.hgt"), callbacks);
-    EXPECT_EQ(mosaic->view().whole[2400], east->view().whole[1200]);
+    // Neighbours across the antimeridian too, whichever is named first.
+    struct Pair
+    {
+        const char *west, *east;
+        int westLon, eastLon;
+        bool eastFirst;
+    };
+    for (const auto &[westName, eastName, westLon, eastLon, eastFirst] :
+         {Pair{"N57E011.hgt", "N57E012.hgt", 11, 12, false},
+          Pair{"N57E179.hgt", "N57W180.hgt", 179, -180, false},
+          Pair{"N57E179.hgt", "N57W180.hgt", 179, -180, true}}) {
+        SCOPED_TRACE(eastName);
+        for (const auto &[name, lon] : {std::pair{westName, westLon}, std::pair{eastName, eastLon}})
+            runTool(srtmTile("source.tif", name, lon, 57, 1201), dir.path());
+        int asked = 0;
+        bil::LoadCallbacks callbacks;
+        callbacks.askLayout = [&](const QString &, bil::GridLayout &) { return ++asked > 0; };
+        const QStringList names = eastFirst ? QStringList{path(eastName), path(westName)}
+                                            : QStringList{path(westName), path(eastName)};
+        const std::optional<bil::Grid> mosaic = bil::loadMosaic(names, callbacks);
+        ASSERT_TRUE(mosaic);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(mosaic->width(), 2401); // the shared column once
+        EXPECT_EQ(mosaic->height(), 1201);
+        ASSERT_TRUE(mosaic->geo);
+        const double west = eastFirst ? eastLon - 1 : westLon;
+        EXPECT_NEAR(mosaic->geo->left, west - 0.5 / 1200, 1e-12);
+        const std::optional<bil::Grid> east = bil::loadGrid(path(eastName), callbacks);
+        EXPECT_EQ(mosaic->view().whole[2400], east->view().whole[1200]);
+    }
 }
 
 } // namespace
