@@ -19,6 +19,8 @@ QString doingText(bil::Doing doing)
         return QStringLiteral("Resampling");
     case bil::Doing::Reprojecting:
         return QStringLiteral("Reprojecting");
+    case bil::Doing::Waiting:
+        return QStringLiteral("Waiting for");
     }
     return {};
 }

@@ -788,7 +788,7 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
     whileDoing(exporting(fileName), [&] {
         const BILImageType type = checkedType(fileName, options);
         reportColorTableProblem(warn);
-        bil::FileSet files;
+        bil::FileSet files({.waiting = warn, .progress = options.progress});
         const std::vector<Part> parts = partsOf(fileName, plan.region, options);
         report.range = writeParts(files, {source, radius}, geo, type, plan.region, parts, options,
                                   options.range, threads);
@@ -869,7 +869,7 @@ std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, in
                                      : BILRegionHeightRange(radius, x0, y0, x1, y1,
                                                             options.heightmapBits);
         bil::reportColorTableProblem();
-        bil::FileSet files;
+        bil::FileSet files({.waiting = {}, .progress = options.progress});
         const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
         writeParts(files, {bil::heightsView(), radius, true}, BILGeoRef, type, region, parts,
                    options, report.range, bil::coreCount());

@@ -172,7 +172,7 @@ QString seconds(std::chrono::milliseconds time)
     return QString::number(std::chrono::duration<double>(time).count(), 'g', 6);
 }
 
-LockState judge(const QLockFile &lock, const bil::LockLimits &limits)
+LockState judge(const QLockFile &lock, const bil::LockWait &wait)
 {
     const QFileInfo info(lock.fileName());
     if (!info.exists()) return {LockState::Gone, {}};
@@ -198,13 +198,13 @@ LockState judge(const QLockFile &lock, const bil::LockLimits &limits)
         owner = QStringLiteral("is not a lock file of this program");
     // A clock that runs ahead makes a lock younger, never stale.
     const std::chrono::milliseconds age{info.lastModified().msecsTo(QDateTime::currentDateTime())};
-    if (age >= limits.staleAfter)
+    if (age >= wait.staleAfter)
         return {
             LockState::Stale,
-            QStringLiteral("%1, is older than %2 seconds").arg(owner, seconds(limits.staleAfter))};
+            QStringLiteral("%1, is older than %2 seconds").arg(owner, seconds(wait.staleAfter))};
     return {
         LockState::Held,
-        QStringLiteral("%1 and is younger than %2 seconds").arg(owner, seconds(limits.staleAfter))};
+        QStringLiteral("%1 and is younger than %2 seconds").arg(owner, seconds(wait.staleAfter))};
 }
 
 [[noreturn]] void refuse(const QString &path, const QLockFile &lock, const QString &why)
@@ -213,11 +213,12 @@ LockState judge(const QLockFile &lock, const bil::LockLimits &limits)
                           .arg(bil::nativePath(lock.fileName()), why));
 }
 
-// Takes lock within limits, taking over a stale one; throws BILError naming
+// Takes lock as wait says, taking over a stale one; throws BILError naming
 // the lock and why it is not taken, for writing path.
-void take(QLockFile &lock, const QString &path, const bil::LockLimits &limits)
+void take(QLockFile &lock, const QString &path, const bil::LockWait &wait)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limits.waitAtMost;
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
     for (;;) {
         if (lock.tryLock(0)) return;
         if (lock.error() != QLockFile::LockFailedError)
@@ -225,13 +226,13 @@ void take(QLockFile &lock, const QString &path, const bil::LockLimits &limits)
                    lock.error() == QLockFile::PermissionError
                        ? QStringLiteral("cannot be made: permission denied")
                        : QStringLiteral("cannot be made"));
-        const LockState state = judge(lock, limits);
+        const LockState state = judge(lock, wait);
         if (state.kind == LockState::NoLock) refuse(path, lock, state.what);
         if (state.kind == LockState::Stale) {
             // One export at a time takes over, and looks again first: the
             // lock may be another's new one by now.
             QLockFile guard(lock.fileName() + QStringLiteral(".rmlock"));
-            if (guard.tryLock(0) && judge(lock, limits).kind == LockState::Stale) {
+            if (guard.tryLock(0) && judge(lock, wait).kind == LockState::Stale) {
                 QFile stale(lock.fileName());
                 if (stale.remove() || !stale.exists()) continue;
                 refuse(path, lock,
@@ -239,10 +240,23 @@ void take(QLockFile &lock, const QString &path, const bil::LockLimits &limits)
                            .arg(state.what, stale.errorString()));
             }
         }
-        if (state.kind != LockState::Gone && std::chrono::steady_clock::now() >= deadline)
+        if (state.kind == LockState::Gone) continue;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= wait.waitAtMost)
             refuse(path, lock,
                    QStringLiteral("%1, after a wait of %2 seconds")
-                       .arg(state.what, seconds(limits.waitAtMost)));
+                       .arg(state.what, seconds(wait.waitAtMost)));
+        if (!told && waited >= wait.tellAfter && wait.waiting) {
+            told = true;
+            wait.waiting(
+                QStringLiteral("Waiting up to %1 seconds for the folder's lock file "
+                               "\"%2\", which %3.")
+                    .arg(seconds(wait.waitAtMost), bil::nativePath(lock.fileName()), state.what));
+        }
+        if (wait.progress &&
+            !wait.progress(bil::Doing::Waiting, lock.fileName(),
+                           std::chrono::duration<double>(waited) / wait.waitAtMost))
+            throw bil::Cancelled();
         std::this_thread::sleep_for(50ms);
     }
 }
@@ -301,7 +315,7 @@ void FileSet::commit()
     for (const QString &folder : folders) {
         auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/.relieva.lock"));
         lock->setStaleLockTime(0); // held for a few renames; staleness is judged by take()
-        take(*lock, entries.front().path, limits);
+        take(*lock, entries.front().path, wait);
         locks.push_back(std::move(lock));
         tidy(folder, entries.front().path);
     }
@@ -317,7 +331,7 @@ void FileSet::commit()
                 lines += QFileInfo(entry.temporary).fileName().toUtf8() + '/' +
                          QFileInfo(entry.path).fileName().toUtf8() + '\n';
         const QString journal = journalOf(folder);
-        FileSet record(limits);
+        FileSet record(wait);
         record.write(journal, lines);
         std::error_code error;
         fs::rename(fsPath(record.entries.front().temporary), fsPath(journal), error);

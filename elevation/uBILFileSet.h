@@ -2,6 +2,8 @@
 
 // The files of one export, all put in place together or none at all.
 
+#include "elevation/uBILProgress.h"
+
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
@@ -12,9 +14,9 @@
 
 namespace bil {
 
-// How commit() treats the lock of a folder that another export holds, or
+// How commit() waits for the lock of a folder that another export holds, or
 // that a crash or a stranger left.
-struct LockLimits
+struct LockWait
 {
     // From this age on, a lock whose owner cannot be known to be alive
     // (another computer's, empty, unreadable, not ours) is taken as left by
@@ -22,6 +24,12 @@ struct LockLimits
     std::chrono::milliseconds staleAfter = std::chrono::seconds(30);
     // The longest commit() waits for a lock before it refuses.
     std::chrono::milliseconds waitAtMost = std::chrono::seconds(45);
+    // Once a wait has lasted this long, waiting hears what it waits for.
+    std::chrono::milliseconds tellAfter = std::chrono::seconds(2);
+    std::function<void(const QString &)> waiting;
+    // Hears the share of waitAtMost waited so far, with the lock file, as
+    // Waiting; false stops the wait, and commit() throws Cancelled.
+    Progress progress;
 };
 
 // Each file is written in full to a temporary file beside its place, every
@@ -31,7 +39,7 @@ struct LockLimits
 class FileSet
 {
 public:
-    explicit FileSet(LockLimits limits = {}) : limits(limits) {}
+    explicit FileSet(LockWait wait = {}) : wait(std::move(wait)) {}
     ~FileSet();
     FileSet(const FileSet &) = delete;
     FileSet &operator=(const FileSet &) = delete;
@@ -48,7 +56,7 @@ public:
     // Puts every file in place. Exports to the same folder commit one at a
     // time, in this and in other processes, so that two exports to the same
     // names leave the files of one of them. A folder's lock that is still
-    // held after limits.waitAtMost, or that is no lock file at all, is a
+    // held after wait.waitAtMost, or that is no lock file at all, is a
     // refusal: BILError naming the lock and why, with nothing put in place.
     // A failure puts back what was replaced or removed so far, and throws
     // BILError naming the file.
@@ -62,7 +70,7 @@ private:
     };
     void putInPlace();
 
-    LockLimits limits;
+    LockWait wait;
     std::vector<Entry> entries;
 };
 

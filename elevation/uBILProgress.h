@@ -16,7 +16,8 @@ enum class Doing
     Writing,
     Filling,
     Resampling,
-    Reprojecting
+    Reprojecting,
+    Waiting // for another export's lock of the folder
 };
 
 // Hears, band by band, what the work is doing to which file and the share of

@@ -61,7 +61,7 @@ struct Texts
     QString replace; // %1, %2: the two file names
     QString replaceButton, cancelButton;
     // %1: the file's name, %2: the per cent done
-    QString reading, writing, filling, resampling, reprojecting;
+    QString reading, writing, filling, resampling, reprojecting, waiting;
 };
 
 const Texts &texts()
@@ -104,7 +104,8 @@ const Texts &texts()
         QStringLiteral("Writing %1… %2 %"),
         QStringLiteral("Filling voids in %1… %2 %"),
         QStringLiteral("Resampling %1… %2 %"),
-        QStringLiteral("Reprojecting %1… %2 %")};
+        QStringLiteral("Reprojecting %1… %2 %"),
+        QStringLiteral("Waiting for %1… %2 %")};
     static const Texts japanese{
         QStringLiteral("高度平滑化"),
         QStringLiteral(
@@ -145,7 +146,8 @@ const Texts &texts()
         QStringLiteral("%1 を書き込み中… %2 %"),
         QStringLiteral("%1 の欠損を補間中… %2 %"),
         QStringLiteral("%1 をリサンプリング中… %2 %"),
-        QStringLiteral("%1 を再投影中… %2 %")};
+        QStringLiteral("%1 を再投影中… %2 %"),
+        QStringLiteral("%1 の解放を待機中… %2 %")};
     return IsJapanese() ? japanese : english;
 }
 
@@ -163,6 +165,8 @@ const QString &doingText(const Texts &t, bil::Doing doing)
         return t.resampling;
     case bil::Doing::Reprojecting:
         return t.reprojecting;
+    case bil::Doing::Waiting:
+        return t.waiting;
     }
     return t.reading;
 }

@@ -197,7 +197,9 @@ TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
         {"a folder, old", {}, true, true, "is a folder, not a lock file"},
         {"a finished process's of this computer, new", finishedLock, false, false, nullptr},
     };
-    const bil::LockLimits limits{std::chrono::hours(1), std::chrono::milliseconds(200)};
+    bil::LockWait limits;
+    limits.staleAfter = std::chrono::hours(1);
+    limits.waitAtMost = std::chrono::milliseconds(200);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QTemporaryDir dir;
@@ -254,6 +256,43 @@ TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
                           .toStdString());
         }
         EXPECT_EQ(contents(folder), before);
+    }
+    // A wait says what it waits for, once, and stops when asked to.
+    {
+        const QTemporaryDir dir;
+        const QString folder = dir.path();
+        writeFile(folder + "/.relieva.lock", runningLock);
+        QStringList told;
+        int heard = 0;
+        bil::LockWait wait = limits;
+        wait.tellAfter = std::chrono::milliseconds(100);
+        wait.waiting = [&](const QString &text) { told << text; };
+        wait.progress = [&](bil::Doing doing, const QString &file, double done) {
+            EXPECT_EQ(doing, bil::Doing::Waiting);
+            EXPECT_EQ(file, folder + "/.relieva.lock");
+            EXPECT_TRUE(done >= 0 && done <= 1) << done;
+            return ++heard < 3;
+        };
+        {
+            bil::FileSet files(wait);
+            files.write(folder + "/a.-tx.png", "new");
+            EXPECT_THROW(files.commit(), bil::Cancelled);
+            EXPECT_EQ(heard, 3);
+        }
+        told.clear();
+        wait.progress = {};
+        {
+            bil::FileSet patient(wait);
+            patient.write(folder + "/a.-tx.png", "new");
+            EXPECT_THROW(patient.commit(), BILError);
+        }
+        EXPECT_EQ(told,
+                  QStringList{QStringLiteral("Waiting up to 0.2 seconds for the folder's lock "
+                                             "file \"%1/.relieva.lock\", which belongs to "
+                                             "process %2 on this computer, which is still "
+                                             "running.")
+                                  .arg(folder, QString::number(running.processId()))});
+        EXPECT_EQ(contents(folder).size(), 1u);
     }
     running.kill();
     running.waitForFinished();
