@@ -296,9 +296,12 @@ private:
         BILExportReport report;
         try {
             if (options.width == 0 && o.engine && !o.engine->sizes.empty()) {
-                // The engine's size nearest to the side of the square it takes.
+                // The engine's size nearest to the side of the square it takes,
+                // whole: the tiles divide the size it picks, not the square's.
+                BILExportOptions whole = options;
+                whole.tilesAcross = whole.tilesDown = 1;
                 const bil::ExportPlan square = bil::planExport(
-                    in->grid.width(), in->grid.height(), geo, output, in->region, options);
+                    in->grid.width(), in->grid.height(), geo, output, in->region, whole);
                 options.width = options.height = bil::nearestEngineSize(
                     o.engine->sizes, std::max(square.width, square.height));
             }

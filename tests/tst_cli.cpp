@@ -1101,6 +1101,12 @@ TEST_F(CliProgram, AnEngineGetsItsTypeAtTheSizeItTakes)
     EXPECT_EQ(heightmap.size(), QSize(127, 127));
     EXPECT_EQ(heightmap.format(), QImage::Format_Grayscale16);
 
+    // The tiles divide the size the engine takes, not the square's own cells.
+    const ProgramRun tiled =
+        relieva({"-o", "out/t", "--engine", "unreal", "--tiles", "3x3", "tile.tif"});
+    ASSERT_EQ(tiled.exitCode, CliExitSuccess) << tiled.err.toStdString();
+    EXPECT_EQ(QImage(path("out/t.-ht_x2_y2.png")).size(), QSize(43, 43));
+
     const ProgramRun unity = relieva({"-o", "out/v", "--engine", "unity", "tile.tif"});
     ASSERT_EQ(unity.exitCode, CliExitSuccess) << unity.err.toStdString();
     EXPECT_EQ(readFile(path("out/v.-ht.r16")).size(), 33 * 33 * 2);
