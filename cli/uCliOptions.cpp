@@ -373,9 +373,9 @@ CliCommand ParseCommandLine(const QStringList &arguments)
             !divides(o.exportOptions.height, t->second))
             return usageError(QStringLiteral("--tiles %1: --size %2 x %3 less one does not divide "
                                              "into them.")
-                                  .arg(parser.value(p.tiles))
-                                  .arg(o.exportOptions.width)
-                                  .arg(o.exportOptions.height));
+                                  .arg(parser.value(p.tiles),
+                                       QString::number(o.exportOptions.width),
+                                       QString::number(o.exportOptions.height)));
         o.exportOptions.tilesAcross = t->first;
         o.exportOptions.tilesDown = t->second;
     }

@@ -822,9 +822,9 @@ void TFrmMain::openFiles(const QStringList &paths)
     // A drop or the command line moves the dialog along, as a choice in it does.
     rememberFolder(OpenDialog1, OpenFolderKey, paths[0]);
     // A mosaic is named by its first tile and how many more there are.
-    setWindowTitle(paths.size() == 1
-                       ? BILCaption()
-                       : QStringLiteral("%1 + %2").arg(BILCaption()).arg(paths.size() - 1));
+    setWindowTitle(paths.size() == 1 ? BILCaption()
+                                     : QStringLiteral("%1 + %2").arg(
+                                           BILCaption(), QString::number(paths.size() - 1)));
     ui->Image1->setBitmap(bitmap);
     {
         // A maximum below the shown value would store the clamped value as a

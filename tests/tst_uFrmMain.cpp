@@ -555,10 +555,11 @@ TEST_F(MainWindowTest, SpinBoxesSwapAndClampTypedValues)
 // the grid shown stays.
 TEST_F(MainWindowTest, SeveralTilesChosenOpenAsOneGrid)
 {
-    const QString west = writeGrid(dir, "west", 60, 40, "ULXMAP 0.5\nULYMAP 39.5\n");
+    // A per cent sign in a name is the name's own.
+    const QString west = writeGrid(dir, "west%2", 60, 40, "ULXMAP 0.5\nULYMAP 39.5\n");
     const QString east = writeGrid(dir, "east", 50, 40, "ULXMAP 59.5\nULYMAP 39.5\n");
     open(QStringLiteral("\"%1\" \"%2\"").arg(west, east));
-    EXPECT_EQ(window->windowTitle(), "RELIEVA - west.bil + 1");
+    EXPECT_EQ(window->windowTitle(), "RELIEVA - west%2.bil + 1");
     EXPECT_EQ(shown(), (Rect{0, 0, 109, 40})); // the shared column once
 
     const QString plain = writeGrid(dir, "plain", 60, 40);
@@ -571,7 +572,7 @@ TEST_F(MainWindowTest, SeveralTilesChosenOpenAsOneGrid)
     });
     EXPECT_TRUE(shownError.contains("plain.bil")) << shownError.toStdString();
     EXPECT_TRUE(shownError.contains("does not say where it lies")) << shownError.toStdString();
-    EXPECT_EQ(window->windowTitle(), "RELIEVA - west.bil + 1");
+    EXPECT_EQ(window->windowTitle(), "RELIEVA - west%2.bil + 1");
     EXPECT_EQ(shown(), (Rect{0, 0, 109, 40}));
 }
 
