@@ -685,8 +685,9 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
         // The cells the square in metres takes, about the region's centre.
         const auto [north, east] = metresPerDegree(geo->top - (region.y0 + region.y1) / 2.0 *
                                                                   geo->cellHeight);
-        plan.region = centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
-                                  layout.height * layout.cell / (geo->cellHeight * north));
+        plan.region =
+            centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
+                        layout.height * layout.cell / (std::abs(geo->cellHeight) * north));
     } else {
         if (options.squareRegion) {
             // The largest part of the region whose ground has the output's shape.

@@ -1,5 +1,6 @@
 // Resampling to an exact number of samples, held against GDAL's -outsize
 // resampling of the same grid.
+#include "elevation/uBILExport.h"
 #include "elevation/uBILLoad.h"
 #include "elevation/uBILReproject.h"
 #include "elevation/uBILResample.h"
@@ -423,6 +424,50 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
                                     [](float v) { return std::isnan(v); }),
                       0);
         }
+    }
+}
+
+// A grid in degrees whose rows run northwards, as some GeoTIFFs place them,
+// lies where the same grid with its rows the other way lies: in UTM it gets
+// the same layout, cells and heights, not one cell of negative size.
+TEST(Utm, RowsRunningNorthwardsLieAsRowsRunningSouthwards)
+{
+    constexpr int w = 40, h = 30;
+    const BILGeoReference southwards{11, 57, 0.002, 0.001, true, 4326};
+    BILGeoReference northwards = southwards;
+    northwards.top = southwards.top - h * southwards.cellHeight;
+    northwards.cellHeight = -southwards.cellHeight;
+    bil::Grid down = bil::Grid::ofReal(w, h), up = bil::Grid::ofReal(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            down.real()[y * w + x] = up.real()[(h - 1 - y) * w + x] = float(x * x + 7 * y);
+
+    const bil::CellRegion all{0, 0, w, h};
+    const bil::UtmLayout expected = bil::utmLayout(southwards, all, 0, 0),
+                         layout = bil::utmLayout(northwards, all, 0, 0);
+    EXPECT_GT(expected.width, 1);
+    EXPECT_GT(expected.cell, 0);
+    EXPECT_EQ(layout.epsg, expected.epsg);
+    EXPECT_EQ(layout.width, expected.width);
+    EXPECT_EQ(layout.height, expected.height);
+    EXPECT_NEAR(layout.cell, expected.cell, 1e-9);
+    EXPECT_NEAR(layout.left, expected.left, 1e-6);
+    EXPECT_NEAR(layout.top, expected.top, 1e-6);
+
+    BILExportOptions options;
+    options.utm = true;
+    options.squareRegion = true;
+    EXPECT_EQ(
+        bil::planExport(w, h, northwards, QStringLiteral("n.png"), all, options).region.rows(),
+        bil::planExport(w, h, southwards, QStringLiteral("s.png"), all, options).region.rows());
+
+    const bil::Grid a = bil::toUtm(down.view(), southwards, 0, all, expected, BILResampling::Cubic);
+    const bil::Grid b = bil::toUtm(up.view(), northwards, 0, all, layout, BILResampling::Cubic);
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    for (int i = 0; i < a.width() * a.height(); ++i) {
+        if (std::isnan(a.view().real[i])) continue;
+        ASSERT_NEAR(a.view().real[i], b.view().real[i], 1e-3) << i;
     }
 }
 
