@@ -188,8 +188,14 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
     } else {
         // Whole cells of the north-south size, as many as fit.
         layout.cell = std::abs(geo.cellHeight) * metresPerDegree(lat).first;
-        width = std::max(1, int(2 * halfX / layout.cell));
-        height = std::max(1, int(2 * halfY / layout.cell));
+        // More cells than an int counts (a hostile file's tiny cells) are
+        // counted as the most it holds, for the export's memory check to weigh.
+        const auto fitting = [&](double half) {
+            const double n = 2 * half / layout.cell;
+            return n >= 1 ? int(std::min(n, double(std::numeric_limits<int>::max()))) : 1;
+        };
+        width = fitting(halfX);
+        height = fitting(halfY);
     }
     layout.width = width;
     layout.height = height;

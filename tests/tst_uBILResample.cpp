@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -469,6 +470,19 @@ TEST(Utm, RowsRunningNorthwardsLieAsRowsRunningSouthwards)
         if (std::isnan(a.view().real[i])) continue;
         ASSERT_NEAR(a.view().real[i], b.view().real[i], 1e-3) << i;
     }
+}
+
+// Cells so small that more of them fit than an int counts (a hostile
+// file's cells a degree wide and 1e-12 degrees high, whose UTM cells are as
+// wide as they are high) are counted as the most there can be, for the
+// export's memory check to weigh, not converted past an int's range.
+TEST(Utm, CellsTooSmallToCountAreTheMostAnIntHolds)
+{
+    const BILGeoReference tiny{11, 48, 1, 1e-12, true, 4326};
+    const bil::UtmLayout layout = bil::utmLayout(tiny, {0, 0, 1, 1000}, 0, 0);
+    EXPECT_EQ(layout.width, std::numeric_limits<int>::max());
+    EXPECT_GE(layout.height, 1);
+    EXPECT_TRUE(std::isfinite(layout.left) && std::isfinite(layout.top)) << layout.left;
 }
 
 // Reprojected beside voids (a band along the west edge, a hole, single
