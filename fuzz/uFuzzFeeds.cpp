@@ -4,6 +4,7 @@
 #include "elevation/uBILExport.h"
 #include "elevation/uBILFileSet.h"
 #include "elevation/uBILLoad.h"
+#include "elevation/uBILReader.h"
 #include "elevation/uBILSidecar.h"
 #include "elevation/uFMXBILUtils.h"
 
@@ -20,8 +21,8 @@
 #include <ImathBox.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
+#include <proj.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -148,45 +149,27 @@ void writeFile(const QString &path, const std::vector<uint8_t> &bytes)
     writeFile(path, bytes.data(), bytes.size());
 }
 
-// Where stderr went before stderrOf took it.
-int trueStderr = 2;
-
 // A finding: what was accepted is wrong. Says what, where libFuzzer keeps it.
 [[noreturn]] void wrong(const QString &what)
 {
-    dprintf(trueStderr, "accepted but wrong: %s\n", qPrintable(what));
+    std::fprintf(stderr, "accepted but wrong: %s\n", qPrintable(what));
     abort();
 }
 
-// What work writes on stderr while it runs; its exceptions pass through.
-template <typename Work> QByteArray stderrOf(Work work)
+// What PROJ would have written on stderr while work ran: every context the
+// program makes starts as a copy of the default one, so a context left
+// without the program's own logger tells this one instead.
+template <typename Work> QByteArray projTextOf(Work work)
 {
-    static FILE *const sink = std::tmpfile();
-    if (!sink) abort();
-    std::fflush(stderr);
-    if (ftruncate(fileno(sink), 0) != 0) abort();
-    std::rewind(sink);
-    const int saved = dup(2);
-    dup2(fileno(sink), 2);
-    trueStderr = saved;
-    const auto restore = [&] {
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        trueStderr = 2;
-    };
-    try {
-        work();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-    std::rewind(sink);
-    QByteArray text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, sink)) > 0;)
-        text.append(buffer, qsizetype(n));
+    static QByteArray text;
+    static const bool listening = [] {
+        proj_log_func(nullptr, nullptr,
+                      [](void *, int, const char *line) { text += line + QByteArray("\n"); });
+        return true;
+    }();
+    (void)listening;
+    text.clear();
+    work();
     return text;
 }
 
@@ -375,7 +358,7 @@ void FeedPlaces(const uint8_t *data, size_t size)
     source.width = width;
     source.height = height;
     source.geo = geo;
-    const QByteArray said = stderrOf([&] {
+    const QByteArray said = projTextOf([&] {
         try {
             bil::checkPlace(QStringLiteral("grid.tif"), source);
         } catch (const BILError &) {
@@ -447,7 +430,7 @@ void FeedPlaces(const uint8_t *data, size_t size)
                       .arg(utm.height)
                       .arg(utm.cell));
     });
-    if (!said.isEmpty()) wrong(QStringLiteral("written on stderr: ") + QString::fromUtf8(said));
+    if (!said.isEmpty()) wrong(QStringLiteral("PROJ on stderr: ") + QString::fromUtf8(said));
 }
 
 namespace {
@@ -578,10 +561,14 @@ void FeedWriters(const uint8_t *data, size_t size)
                         : BILGeoReference{500000, 5300000, 30, 30, false, 32633};
     bil::Grid grid = flags & 16 ? bil::Grid::ofReal(columns, rows)
                                 : bil::Grid::ofWhole(columns, rows, BILHeightLowest);
+    // Floats kept as every reader keeps them: infinite and absurd heights missing.
+    int64_t dropped = 0;
     for (int64_t i = 0; i < int64_t(columns) * rows; ++i) {
         if (grid.isReal()) {
-            uint8_t bytes[4] = {in.byte(), in.byte(), in.byte(), in.byte()};
-            std::memcpy(&grid.real()[i], bytes, sizeof(float));
+            const uint8_t bytes[4] = {in.byte(), in.byte(), in.byte(), in.byte()};
+            float v;
+            std::memcpy(&v, bytes, sizeof v);
+            grid.real()[i] = bil::realFrom(v, dropped);
         } else {
             grid.whole()[i] = int16_t(in.twoBytes());
         }
