@@ -678,6 +678,17 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
         }
         plan.utm = utmLayout(*geo, region, width, height);
         const UtmLayout &layout = plan.utm;
+        // A region narrower than metres' rounding (cells of a hostile
+        // file's 1e-315 degrees) has no cells to lay.
+        if (!(layout.cell > 0 && std::isfinite(layout.cell) && std::isfinite(layout.left) &&
+              std::isfinite(layout.top)))
+            throw BILError(
+                QStringLiteral("Cannot write \"%1\" in %2: the region, %3 by %4 "
+                               "degrees, spans no ground there.")
+                    .arg(bil::nativePath(fileName), utmZoneName(layout.epsg),
+                         QString::number(region.columns() * geo->cellWidth, 'g', 6),
+                         QString::number(region.rows() * std::abs(geo->cellHeight), 'g', 6))
+                    .toStdString());
         plan.width = layout.width;
         plan.height = layout.height;
         placed = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false,

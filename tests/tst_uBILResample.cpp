@@ -485,6 +485,29 @@ TEST(Utm, CellsTooSmallToCountAreTheMostAnIntHolds)
     EXPECT_TRUE(std::isfinite(layout.left) && std::isfinite(layout.top)) << layout.left;
 }
 
+// A square on the ground in a region narrower than the rounding of metres
+// in UTM (a hostile file's cells of 1e-315 degrees) is refused by name, not
+// laid out in cells of no size. (Without the square, the region is one
+// column of cells of its north-south size.)
+TEST(Utm, ASquareOnNoGroundIsRefused)
+{
+    const BILGeoReference thin{-0.0008333, 5e-315, 5e-315, 3e-5, true, 4326};
+    BILExportOptions options;
+    options.utm = true;
+    options.squareRegion = true;
+    try {
+        bil::planExport(1201, 1201, thin, QStringLiteral("thin.png"), {0, 0, 1201, 1201}, options);
+        ADD_FAILURE() << "no error";
+    } catch (const BILError &e) {
+        EXPECT_TRUE(QString(e.what()).contains(QStringLiteral("spans no ground"))) << e.what();
+    }
+    options.squareRegion = false;
+    const bil::ExportPlan strip =
+        bil::planExport(1201, 1201, thin, QStringLiteral("thin.png"), {0, 0, 1201, 1201}, options);
+    EXPECT_EQ(strip.width, 1);
+    EXPECT_GT(strip.cellX, 0);
+}
+
 // Reprojected beside voids (a band along the west edge, a hole, single
 // cells), a cubic height never leaves the heights of the samples around it,
 // and none is infinite; away from them it is gdalwarp's.
