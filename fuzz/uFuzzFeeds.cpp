@@ -347,9 +347,10 @@ void FeedPlaces(const uint8_t *data, size_t size)
     const int width = count(in.real()), height = count(in.real());
     const uint8_t flags = in.byte();
     geo.geographic = flags & 1;
+    // Known systems and one that is none: PROJ takes seconds to search the
+    // operations from some others, which is its time, not a hang of ours.
     static const int systems[] = {0, 4326, 32633, 32760, 3857, 2056, 27700, 999999};
-    const uint8_t system = in.byte();
-    geo.epsg = system < 8 ? systems[system] : system < 128 ? in.twoBytes() : 0;
+    geo.epsg = systems[in.byte() % std::size(systems)];
     const double box[] = {in.real(), in.real(), in.real(), in.real()};
     const int outWidth = in.byte(), outHeight = in.byte();
     if (width == 0 || height == 0) return;
