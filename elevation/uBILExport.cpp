@@ -687,6 +687,17 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
         }
         plan.utm = utmLayout(*geo, region, width, height);
         const UtmLayout &layout = plan.utm;
+        // A region narrower than metres' rounding (cells of a hostile
+        // file's 1e-315 degrees) has no cells to lay.
+        if (!(layout.cell > 0 && std::isfinite(layout.cell) && std::isfinite(layout.left) &&
+              std::isfinite(layout.top)))
+            throw BILError(
+                QStringLiteral("Cannot write \"%1\" in %2: the region, %3 by %4 "
+                               "degrees, spans no ground there.")
+                    .arg(bil::nativePath(fileName), utmZoneName(layout.epsg),
+                         QString::number(region.columns() * geo->cellWidth, 'g', 6),
+                         QString::number(region.rows() * std::abs(geo->cellHeight), 'g', 6))
+                    .toStdString());
         plan.width = layout.width;
         plan.height = layout.height;
         placed = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false,
@@ -694,8 +705,9 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
         // The cells the square in metres takes, about the region's centre.
         const auto [north, east] = metresPerDegree(geo->top - (region.y0 + region.y1) / 2.0 *
                                                                   geo->cellHeight);
-        plan.region = centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
-                                  layout.height * layout.cell / (geo->cellHeight * north));
+        plan.region =
+            centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
+                        layout.height * layout.cell / (std::abs(geo->cellHeight) * north));
     } else {
         if (options.squareRegion) {
             // The largest part of the region whose ground has the output's shape.

@@ -195,6 +195,13 @@ void checkPlace(const QString &path, const GridSource &source)
     for (const auto &[what, v] :
          {std::pair{"a left edge of", g.left}, std::pair{"a top edge of", g.top}})
         if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
+    // Cells so large that the far edges go beyond any number leave every
+    // place in the grid, its spacing and its world file, without one.
+    const double right = g.left + double(source.width) * g.cellWidth,
+                 bottom = g.top - double(source.height) * g.cellHeight;
+    for (const auto &[what, v] :
+         {std::pair{"a right edge of", right}, std::pair{"a bottom edge of", bottom}})
+        if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
     if (!g.geographic) return;
     // Cell centres: a tile whose cells' centres lie on its edges reaches half
     // a cell beyond them, the poles' tiles beyond the poles.

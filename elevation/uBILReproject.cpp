@@ -160,7 +160,10 @@ std::pair<double, double> metresPerDegree(double lat)
 UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height)
 {
     const double west = geo.left + region.x0 * geo.cellWidth, east = west + region.columns() * geo.cellWidth;
-    const double north = geo.top - region.y0 * geo.cellHeight, south = north - region.rows() * geo.cellHeight;
+    // Rows may run northwards (a negative cell height): the edges by latitude.
+    const double first = geo.top - region.y0 * geo.cellHeight,
+                 last = first - region.rows() * geo.cellHeight;
+    const double north = std::max(first, last), south = std::min(first, last);
     const double lon = (west + east) / 2, lat = (north + south) / 2;
     UtmLayout layout;
     layout.epsg = utmZoneEpsg(lon, lat);
@@ -186,9 +189,15 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
         layout.cell = std::min(2 * halfX / width, 2 * halfY / height);
     } else {
         // Whole cells of the north-south size, as many as fit.
-        layout.cell = geo.cellHeight * metresPerDegree(lat).first;
-        width = std::max(1, int(2 * halfX / layout.cell));
-        height = std::max(1, int(2 * halfY / layout.cell));
+        layout.cell = std::abs(geo.cellHeight) * metresPerDegree(lat).first;
+        // More cells than an int counts (a hostile file's tiny cells) are
+        // counted as the most it holds, for the export's memory check to weigh.
+        const auto fitting = [&](double half) {
+            const double n = 2 * half / layout.cell;
+            return n >= 1 ? int(std::min(n, double(std::numeric_limits<int>::max()))) : 1;
+        };
+        width = fitting(halfX);
+        height = fitting(halfY);
     }
     layout.width = width;
     layout.height = height;
@@ -204,7 +213,7 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
     const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
     const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
     const Kernel kernel{kind, std::max(1.0, layout.cell / (geo.cellWidth * perDegreeEast)),
-                        std::max(1.0, layout.cell / (geo.cellHeight * perDegreeNorth))};
+                        std::max(1.0, layout.cell / (std::abs(geo.cellHeight) * perDegreeNorth))};
     // Samples near the region's edges read the grid beyond them, where there
     // is one, as far as the kernel reaches.
     const int marginX = 2 + int(std::ceil(2 * kernel.widthX)),

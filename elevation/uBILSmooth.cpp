@@ -203,11 +203,13 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
     regionSums<true>(
         heights, radius, region,
         [&](int y, const auto *sums, const int32_t *counts) {
-            // 0 / 0 is the NaN of a window without a valid sample.
+            // A window without a valid sample has no mean: its running sum
+            // may keep the rounding of samples that left it, not 0.
             thread_local std::vector<double> means;
             means.resize(size_t(columns));
             for (int i = 0; i < columns; ++i)
-                means[size_t(i)] = double(sums[i]) / double(counts[i]);
+                means[size_t(i)] = counts[i] > 0 ? double(sums[i]) / double(counts[i])
+                                                 : std::numeric_limits<double>::quiet_NaN();
             row(y, means.data());
         },
         threads);

@@ -1,15 +1,32 @@
 #include "fuzz/uFuzzFeeds.h"
 
 #include "cli/uCliOptions.h"
+#include "elevation/uBILExport.h"
+#include "elevation/uBILFileSet.h"
+#include "elevation/uBILLoad.h"
+#include "elevation/uBILReader.h"
+#include "elevation/uBILSidecar.h"
 #include "elevation/uFMXBILUtils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <ImathBox.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <proj.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -82,6 +99,85 @@ uint64_t tiffSamples(const QString &path)
     return uint64_t(width) * height;
 }
 
+// Reads an input from its start: what is not there reads as zeros.
+class Bytes
+{
+public:
+    Bytes(const uint8_t *data, size_t size) : data(data), size(size) {}
+    bool empty() const { return at >= size; }
+    uint8_t byte() { return at < size ? data[at++] : 0; }
+    uint16_t twoBytes()
+    {
+        const uint16_t low = byte();
+        return uint16_t(low | byte() << 8);
+    }
+    double real()
+    {
+        uint8_t bytes[sizeof(double)] = {};
+        const size_t n = std::min(sizeof bytes, size - std::min(at, size));
+        std::memcpy(bytes, data + std::min(at, size), n);
+        at += n;
+        double v;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
+    }
+    std::vector<uint8_t> take(size_t count)
+    {
+        const size_t begin = std::min(at, size), end = std::min(size, begin + count);
+        at = end;
+        return {data + begin, data + end};
+    }
+    std::vector<uint8_t> rest() { return take(size); }
+
+private:
+    const uint8_t *data;
+    size_t size;
+    size_t at = 0;
+};
+
+// A folder of its own under the run's, emptied.
+QString emptyFolder(const char *name)
+{
+    const QString path = place(name);
+    QDir(path).removeRecursively();
+    if (!QDir().mkpath(path)) abort();
+    return path;
+}
+
+void writeFile(const QString &path, const std::vector<uint8_t> &bytes)
+{
+    writeFile(path, bytes.data(), bytes.size());
+}
+
+// A finding: what was accepted is wrong. Says what, where libFuzzer keeps it.
+[[noreturn]] void wrong(const QString &what)
+{
+    std::fprintf(stderr, "accepted but wrong: %s\n", qPrintable(what));
+    abort();
+}
+
+// What PROJ would have written on stderr while work ran: every context the
+// program makes starts as a copy of the default one, so a context left
+// without the program's own logger tells this one instead.
+template <typename Work> QByteArray projTextOf(Work work)
+{
+    static QByteArray text;
+    static const bool listening = [] {
+        proj_log_func(nullptr, nullptr,
+                      [](void *, int, const char *line) { text += line + QByteArray("\n"); });
+        return true;
+    }();
+    (void)listening;
+    text.clear();
+    work();
+    return text;
+}
+
+bool finite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 } // namespace
 
 void FeedBILHeader(const uint8_t *data, size_t size)
@@ -149,6 +245,432 @@ void FeedCommandLine(const uint8_t *data, size_t size)
     ParseCommandLine(arguments);
 }
 
+// Up to four tiles opened together as one grid, each a record: a kind
+// byte, two bytes of length, then its bytes. An ASCII grid; a header and
+// its samples, split as FeedBILHeader splits them; or a headerless .hgt
+// named from its first four bytes (N95E200, S01W181, ...), placed by that
+// name. The first three bytes answer the layout question (0 columns: a
+// cancel), as the command line's --layout would.
+void FeedMosaic(const uint8_t *data, size_t size)
+{
+    startLikeTheProgram();
+    Bytes in(data, size);
+    const int columns = in.byte(), rows = in.byte();
+    const bool bigEndian = in.byte() & 1;
+    const QString folder = emptyFolder("mosaic");
+    QStringList paths;
+    for (int i = 0; i < 4 && !in.empty(); ++i) {
+        const uint8_t kind = in.byte();
+        const std::vector<uint8_t> content = in.take(in.twoBytes());
+        const QString tile = folder + QStringLiteral("/%1/").arg(i);
+        if (!QDir().mkpath(tile)) abort();
+        switch (kind % 3) {
+        case 0:
+            writeFile(tile + QStringLiteral("tile.asc"), content);
+            paths << tile + QStringLiteral("tile.asc");
+            break;
+        case 1: {
+            const auto [header, samples] = split(content.data(), content.size());
+            writeFile(tile + QStringLiteral("tile.hdr"), header);
+            writeFile(tile + QStringLiteral("tile.bil"), samples);
+            paths << tile + QStringLiteral("tile.bil");
+            break;
+        }
+        default: {
+            Bytes name(content.data(), content.size());
+            const uint8_t sides = name.byte();
+            const int latitude = name.byte() % 100, longitude = name.twoBytes() % 1000;
+            const QString path =
+                tile + QString::asprintf("%c%02d%c%03d.hgt", sides & 1 ? 'S' : 'N', latitude,
+                                         sides & 2 ? 'W' : 'E', longitude);
+            writeFile(path, name.rest());
+            paths << path;
+        }
+        }
+    }
+    if (paths.isEmpty()) return;
+    bil::LoadCallbacks callbacks;
+    callbacks.askLayout = [&](const QString &, bil::GridLayout &layout) {
+        if (columns == 0) return false;
+        layout.width = columns;
+        layout.height = rows;
+        layout.bigEndian = bigEndian;
+        return true;
+    };
+    callbacks.refuse = [](const QString &) {};
+    // A few far-apart tiles of small cells make a lattice of billions of
+    // cells, refused only for want of memory: a limit keeps that quick.
+    callbacks.capacity = 1 << 22;
+    callbacks.threads = 1;
+    try {
+        bil::loadMosaic(paths, callbacks);
+    } catch (const BILError &) {
+    }
+}
+
+// A GridFloat: the first byte picks the samples' file (.flt, .asc or .bil),
+// the rest is split as FeedBILHeader splits it into the header and the
+// remainder, which is split again into the .prj beside them and the samples.
+void FeedGridFloatPrj(const uint8_t *data, size_t size)
+{
+    startLikeTheProgram();
+    const char *const names[] = {"grid.flt", "grid.asc", "grid.bil"};
+    const char *name = size > 0 ? names[data[0] % 3] : names[0];
+    const size_t skip = std::min<size_t>(size, 1);
+    const auto [header, rest] = split(data + skip, size - skip);
+    const auto [prj, samples] = split(rest.data(), rest.size());
+    const QString folder = emptyFolder("gridfloat");
+    writeFile(folder + QStringLiteral("/grid.hdr"), header);
+    writeFile(folder + QStringLiteral("/grid.prj"), prj);
+    writeFile(folder + u'/' + QLatin1String(name), samples);
+    open(folder + u'/' + QLatin1String(name));
+}
+
+// A georeference as a file may give it, in doubles: left, top, cell width
+// and height, columns and rows; then flags, the coordinate system, a box
+// (west, south, east, north) and an output size. Each stage that accepts it
+// hands it on, as a load and an export would: checkPlace, --bbox and
+// --bbox-lonlat as the command line parses them, boxRegion, planExport with
+// UTM. What is accepted must be finite and within the grid, and PROJ must
+// keep quiet.
+void FeedPlaces(const uint8_t *data, size_t size)
+{
+    Bytes in(data, size);
+    BILGeoReference geo;
+    geo.left = in.real();
+    geo.top = in.real();
+    geo.cellWidth = in.real();
+    geo.cellHeight = in.real();
+    const auto count = [](double v) {
+        return std::isfinite(v) && v >= 1 ? int(std::min(v, 1e6)) : 0;
+    };
+    const int width = count(in.real()), height = count(in.real());
+    const uint8_t flags = in.byte();
+    geo.geographic = flags & 1;
+    // Known systems and one that is none: PROJ takes seconds to search the
+    // operations from some others, which is its time, not a hang of ours.
+    static const int systems[] = {0, 4326, 32633, 32760, 3857, 2056, 27700, 999999};
+    geo.epsg = systems[in.byte() % std::size(systems)];
+    const double box[] = {in.real(), in.real(), in.real(), in.real()};
+    const int outWidth = in.byte(), outHeight = in.byte();
+    if (width == 0 || height == 0) return;
+
+    bil::GridSource source;
+    source.width = width;
+    source.height = height;
+    source.geo = geo;
+    const QByteArray said = projTextOf([&] {
+        try {
+            bil::checkPlace(QStringLiteral("grid.tif"), source);
+        } catch (const BILError &) {
+            return;
+        }
+        bil::CellRegion region{0, 0, width, height};
+        if (flags & 2) {
+            QStringList arguments = {QStringLiteral("relieva"), QStringLiteral("--export"),
+                                     QStringLiteral("out.png"), QStringLiteral("--bbox")};
+            QStringList edges;
+            for (double v : box)
+                edges << QString::number(v, 'g', 17);
+            arguments << edges.join(u',');
+            if (flags & 4) arguments << QStringLiteral("--bbox-lonlat");
+            arguments << QStringLiteral("in.tif");
+            const CliCommand command = ParseCommandLine(arguments);
+            if (command.action != CliCommand::Action::Export) return;
+            if (!command.options.box) wrong(QStringLiteral("--bbox accepted without a box"));
+            const bil::MapBox &b = *command.options.box;
+            if (!finite({b.west, b.south, b.east, b.north}) || !(b.west < b.east) ||
+                !(b.south < b.north))
+                wrong(QStringLiteral("--bbox accepted as %1").arg(edges.join(u',')));
+            try {
+                region = bil::boxRegion(b, geo, width, height);
+            } catch (const BILError &) {
+                return;
+            }
+            if (region.x0 < 0 || region.y0 < 0 || region.x1 > width || region.y1 > height ||
+                region.x0 > region.x1 || region.y0 > region.y1)
+                wrong(QStringLiteral("a box's cells %1, %2 - %3, %4 outside the grid")
+                          .arg(region.x0)
+                          .arg(region.y0)
+                          .arg(region.x1)
+                          .arg(region.y1));
+            if (region.columns() == 0 || region.rows() == 0) return;
+        }
+        BILExportOptions options;
+        options.utm = flags & 8;
+        options.squareRegion = flags & 16;
+        if (outWidth > 0 && outHeight > 0) {
+            options.width = outWidth;
+            options.height = outHeight;
+        }
+        bil::ExportPlan plan;
+        try {
+            plan = bil::planExport(width, height, geo, QStringLiteral("out.png"), region, options);
+        } catch (const BILError &) {
+            return;
+        }
+        const bil::CellRegion &r = plan.region;
+        if (plan.width <= 0 || plan.height <= 0 || r.x0 < 0 || r.y0 < 0 || r.x1 > width ||
+            r.y1 > height || r.columns() <= 0 || r.rows() <= 0)
+            wrong(QStringLiteral("a plan of %1 x %2 samples from cells %3, %4 - %5, %6")
+                      .arg(plan.width)
+                      .arg(plan.height)
+                      .arg(r.x0)
+                      .arg(r.y0)
+                      .arg(r.x1)
+                      .arg(r.y1));
+        if (!finite({plan.cellX, plan.cellY}) || plan.cellX == 0 || plan.cellY == 0)
+            wrong(QStringLiteral("a plan's cells of %1 x %2").arg(plan.cellX).arg(plan.cellY));
+        const bil::UtmLayout &utm = plan.utm;
+        if (utm.epsg != 0 && (!finite({utm.left, utm.top, utm.cell}) || !(utm.cell > 0) ||
+                              utm.width <= 0 || utm.height <= 0))
+            wrong(QStringLiteral("a UTM layout at %1, %2 of %3 x %4 cells of %5 m")
+                      .arg(utm.left)
+                      .arg(utm.top)
+                      .arg(utm.width)
+                      .arg(utm.height)
+                      .arg(utm.cell));
+    });
+    if (!said.isEmpty()) wrong(QStringLiteral("PROJ on stderr: ") + QString::fromUtf8(said));
+}
+
+namespace {
+
+// How a writer chosen by the writers feed stores its heightmap.
+struct Writer
+{
+    const char *extension;
+    int bits;
+};
+constexpr Writer writers[] = {{".png", 8},  {".png", 16}, {".bmp", 8},
+                              {".r16", 16}, {".exr", 32}, {".tif", 32}};
+
+QSize exrSize(const QString &path)
+{
+    try {
+        const Imf::InputFile file(QFile::encodeName(path).constData());
+        const Imath::Box2i window = file.header().dataWindow();
+        return {window.max.x - window.min.x + 1, window.max.y - window.min.y + 1};
+    } catch (const std::exception &e) {
+        wrong(QStringLiteral("%1 unreadable: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+QSize tiffSize(const QString &path)
+{
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff) wrong(path + QStringLiteral(" unreadable"));
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFClose(tiff);
+    return {int(width), int(height)};
+}
+
+// The size a written image has, decoded as its readers would.
+QSize writtenSize(const QString &path, const QSize &expected)
+{
+    if (path.endsWith(u".r16")) {
+        const qint64 bytes = QFileInfo(path).size();
+        return bytes == 2 * qint64(expected.width()) * expected.height() ? expected : QSize();
+    }
+    if (path.endsWith(u".exr")) return exrSize(path);
+    if (path.endsWith(u".tif")) return tiffSize(path);
+    return QImage(path).size();
+}
+
+void checkWorldFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) wrong(path + QStringLiteral(" missing"));
+    const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
+    bool ok = numbers.size() == 6;
+    for (const QByteArray &number : numbers) {
+        bool parsed = false;
+        ok = ok && std::isfinite(number.toDouble(&parsed)) && parsed;
+    }
+    if (!ok) wrong(path + QStringLiteral(" holds no six finite numbers"));
+}
+
+// Every value of a sidecar: numbers finite (Qt writes null for the others).
+bool allFinite(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined()) return false;
+    if (value.isDouble()) return std::isfinite(value.toDouble());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(),
+                           [](const QJsonValue &v) { return allFinite(v); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(),
+                           [](const QJsonValue &v) { return allFinite(v); });
+    }
+    return true;
+}
+
+void checkSidecar(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) wrong(path + QStringLiteral(" missing"));
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!json.isObject())
+        wrong(path + QStringLiteral(" is no JSON object: ") + error.errorString());
+    if (!allFinite(json.object())) wrong(path + QStringLiteral(" holds a number that is none"));
+}
+
+} // namespace
+
+// A small grid exported by a writer the input picks, then decoded again.
+// Bytes: columns and rows (1 to 64 each), the writer, flags, the smoothing,
+// an output size (0: none), tiles, then the heights: 16-bit samples
+// (-32768 missing) or floats (NaN missing). Each image must decode to the
+// size the export reports, its world file hold six finite numbers, and its
+// sidecar parse as JSON of finite numbers.
+void FeedWriters(const uint8_t *data, size_t size)
+{
+    startLikeTheProgram();
+    Bytes in(data, size);
+    const int columns = 1 + in.byte() % 64, rows = 1 + in.byte() % 64;
+    const Writer &writer = writers[in.byte() % std::size(writers)];
+    const uint8_t flags = in.byte();
+    const int radius = in.byte() % 5;
+    const uint8_t sizeByte = in.byte(), tiles = in.byte();
+
+    BILExportOptions options;
+    options.heightmapBits = writer.bits;
+    options.sidecar = flags & 1;
+    options.worldFiles = flags & 2;
+    options.utm = flags & 32;
+    options.fillVoids = flags & 64 ? 3 : 0;
+    options.noMissing = flags & 128;
+    if (sizeByte > 0) {
+        options.width = 1 + sizeByte % 64;
+        options.height = 1 + sizeByte / 4 % 64;
+    }
+    options.tilesAcross = 1 + (tiles & 3);
+    options.tilesDown = 1 + (tiles >> 2 & 3);
+    options.unityTiles = tiles & 16;
+
+    std::optional<BILGeoReference> geo;
+    if (flags & 4)
+        geo = flags & 8 ? BILGeoReference{11, 48, 1.0 / 120, 1.0 / 120, true, 4326}
+                        : BILGeoReference{500000, 5300000, 30, 30, false, 32633};
+    bil::Grid grid = flags & 16 ? bil::Grid::ofReal(columns, rows)
+                                : bil::Grid::ofWhole(columns, rows, BILHeightLowest);
+    // Floats kept as every reader keeps them: infinite and absurd heights missing.
+    int64_t dropped = 0;
+    for (int64_t i = 0; i < int64_t(columns) * rows; ++i) {
+        if (grid.isReal()) {
+            const uint8_t bytes[4] = {in.byte(), in.byte(), in.byte(), in.byte()};
+            float v;
+            std::memcpy(&v, bytes, sizeof v);
+            grid.real()[i] = bil::realFrom(v, dropped);
+        } else {
+            grid.whole()[i] = int16_t(in.twoBytes());
+        }
+    }
+
+    const QString folder = emptyFolder("writers");
+    const QString fileName = folder + QStringLiteral("/out") + QLatin1String(writer.extension);
+    BILExportReport report;
+    try {
+        report = bil::exportRegion(
+            grid.view(), geo, fileName, radius, {0, 0, columns, rows}, options,
+            [](const QString &) {}, 1);
+    } catch (const BILError &) {
+        return;
+    }
+    if (!finite({report.range.lowest, report.range.highest, report.cellX, report.cellY}))
+        wrong(QStringLiteral("a report of heights %1 to %2, cells %3 x %4")
+                  .arg(report.range.lowest)
+                  .arg(report.range.highest)
+                  .arg(report.cellX)
+                  .arg(report.cellY));
+    const BILExportNames names = BILExportFileNames(fileName);
+    const int across = options.tilesAcross, down = options.tilesDown;
+    const bool tiled = across * down > 1;
+    const QSize part = tiled
+                           ? QSize((report.width - 1) / across + 1, (report.height - 1) / down + 1)
+                           : QSize(report.width, report.height);
+    const bool rawHeightmap = writer.bits == 32 || QLatin1String(writer.extension) == u".r16";
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c) {
+            const auto named = [&](const QString &image) {
+                return tiled ? BILTileName(image, c, r, down, options.unityTiles) : image;
+            };
+            for (const QString &image : {named(names.texture), named(names.heightmap)}) {
+                const QSize written = writtenSize(image, part);
+                if (written != part)
+                    wrong(QStringLiteral("%1 is %2 x %3, not %4 x %5")
+                              .arg(image)
+                              .arg(written.width())
+                              .arg(written.height())
+                              .arg(part.width())
+                              .arg(part.height()));
+            }
+            if (options.worldFiles && geo) {
+                checkWorldFile(BILWorldFileName(named(names.texture)));
+                if (!rawHeightmap) checkWorldFile(BILWorldFileName(named(names.heightmap)));
+            }
+            if (options.sidecar) checkSidecar(bil::sidecarName(named(names.heightmap)));
+        }
+}
+
+// A folder's lock as another process, a crash or a stranger may leave it:
+// the first byte makes it a file of the rest's bytes made just now, an hour
+// ago or an hour ahead, or a folder, or none; the rest is split as
+// FeedBILHeader splits it into the lock's bytes and the journal's. Then a
+// small save into the folder, with limits well under the fuzzer's second:
+// it must write its file or refuse naming the lock or the journal.
+void FeedLock(const uint8_t *data, size_t size)
+{
+    const uint8_t how = size > 0 ? data[0] : 0;
+    const size_t skip = std::min<size_t>(size, 1);
+    const auto [lock, journal] = split(data + skip, size - skip);
+    const QString folder = emptyFolder("lock");
+    const QString lockPath = folder + QStringLiteral("/.relieva.lock");
+    switch (how % 5) {
+    case 3:
+        if (!QDir().mkpath(lockPath)) abort();
+        break;
+    case 4:
+        break;
+    default: {
+        writeFile(lockPath, lock);
+        QFile file(lockPath);
+        const qint64 shift = how % 5 == 1 ? -3600 : how % 5 == 2 ? 3600 : 0;
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime::currentDateTime().addSecs(shift),
+                              QFileDevice::FileModificationTime))
+            abort();
+    }
+    }
+    if (how & 8) writeFile(folder + QStringLiteral("/.relieva.journal"), journal);
+
+    const QString target = folder + QStringLiteral("/out.r16");
+    const QByteArray bytes("heights");
+    try {
+        bil::FileSet files(
+            bil::LockLimits{std::chrono::milliseconds(40), std::chrono::milliseconds(120)});
+        files.write(target, bytes);
+        files.commit();
+    } catch (const BILError &e) {
+        const QString why = QString::fromStdString(e.what());
+        if (!why.contains(QStringLiteral(".relieva.lock")) &&
+            !why.contains(QStringLiteral(".relieva.journal")))
+            wrong(QStringLiteral("a refusal naming neither lock nor journal: ") + why);
+        return;
+    }
+    QFile written(target);
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
+        wrong(target + QStringLiteral(" not written as committed"));
+}
+
 const std::vector<FuzzTarget> &FuzzTargets()
 {
     static const std::vector<FuzzTarget> targets = {
@@ -158,6 +680,11 @@ const std::vector<FuzzTarget> &FuzzTargets()
         {"ascii_grid", FeedAsciiGrid},
         {"raw_layout", FeedRawLayout},
         {"cli_args", FeedCommandLine},
+        {"mosaic", FeedMosaic},
+        {"gridfloat_prj", FeedGridFloatPrj},
+        {"places", FeedPlaces},
+        {"writers", FeedWriters},
+        {"lock", FeedLock},
     };
     return targets;
 }

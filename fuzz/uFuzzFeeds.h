@@ -36,3 +36,10 @@ void FeedTiff(const uint8_t *data, size_t size);
 void FeedAsciiGrid(const uint8_t *data, size_t size);
 void FeedRawLayout(const uint8_t *data, size_t size);
 void FeedCommandLine(const uint8_t *data, size_t size);
+void FeedMosaic(const uint8_t *data, size_t size);
+void FeedGridFloatPrj(const uint8_t *data, size_t size);
+// The feeds below also check what they get back, and abort() on a result
+// that is accepted but wrong: that is their finding.
+void FeedPlaces(const uint8_t *data, size_t size);
+void FeedWriters(const uint8_t *data, size_t size);
+void FeedLock(const uint8_t *data, size_t size);

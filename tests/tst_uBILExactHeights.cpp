@@ -194,3 +194,61 @@ TEST_F(ExactHeightsTest, AGridValuesRangeIsItsMeansRange)
         EXPECT_EQ(levelsOf(QImage(path("g.-ht.png"))), want.levels);
     }
 }
+
+// A window that holds no valid sample has no mean, however the running sums
+// rounded the samples that passed through it: samples of unlike sizes (here
+// those a fuzzer found, subnormal floats beside metres) leave a remainder
+// there, which divided by no samples was an infinite height.
+TEST(ExactMeans, AWindowWithoutAValidSampleHasNoMean)
+{
+    constexpr float m = std::numeric_limits<float>::quiet_NaN();
+    constexpr int w = 8, h = 5;
+    const std::vector<float> samples = {0.0f,
+                                        m,
+                                        3.214228e-40f,
+                                        4.591831e-40f,
+                                        m,
+                                        m,
+                                        m,
+                                        m,
+                                        9.185511e-41f,
+                                        2.277951e-41f,
+                                        6.869726e-41f,
+                                        2.337366e-41f,
+                                        -1.600124e-23f,
+                                        m,
+                                        6.892987e-41f,
+                                        2.304856e-41f,
+                                        2.395660e-41f,
+                                        6.987435e-41f,
+                                        4.582806e-41f,
+                                        2.260014e-41f,
+                                        6.851789e-41f,
+                                        2.286919e-41f,
+                                        6.878694e-41f,
+                                        2.003936767578125f,
+                                        2.004340171813965f,
+                                        m,
+                                        m,
+                                        m,
+                                        m,
+                                        7.138635e-41f,
+                                        2.327276e-41f,
+                                        0.00017667049542069435f,
+                                        0.0001766429195413366f,
+                                        0.0001766429195413366f,
+                                        m,
+                                        2.564797e-41f,
+                                        2.304856e-41f,
+                                        2.313824e-41f,
+                                        2.318308e-41f,
+                                        2.322792e-41f};
+    const bil::HeightsView view{w, h, nullptr, kLowest, samples.data()};
+    const std::vector<float> means = bil::exactRegion(view, 0, {0, 0, w, h}, 1);
+    for (int i = 0; i < w * h; ++i)
+        EXPECT_EQ(std::isnan(means[size_t(i)]), std::isnan(samples[size_t(i)]))
+            << i << ": " << means[size_t(i)];
+    const BILHeightRange range = bil::regionHeightRange(view, 0, {0, 0, w, h}, 16);
+    EXPECT_TRUE(std::isfinite(range.lowest) && std::isfinite(range.highest))
+        << range.lowest << " to " << range.highest;
+}

@@ -1,5 +1,6 @@
 // Resampling to an exact number of samples, held against GDAL's -outsize
 // resampling of the same grid.
+#include "elevation/uBILExport.h"
 #include "elevation/uBILLoad.h"
 #include "elevation/uBILReproject.h"
 #include "elevation/uBILResample.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -434,6 +436,86 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
                       0);
         }
     }
+}
+
+// A grid in degrees whose rows run northwards, as some GeoTIFFs place them,
+// lies where the same grid with its rows the other way lies: in UTM it gets
+// the same layout, cells and heights, not one cell of negative size.
+TEST(Utm, RowsRunningNorthwardsLieAsRowsRunningSouthwards)
+{
+    constexpr int w = 40, h = 30;
+    const BILGeoReference southwards{11, 57, 0.002, 0.001, true, 4326};
+    BILGeoReference northwards = southwards;
+    northwards.top = southwards.top - h * southwards.cellHeight;
+    northwards.cellHeight = -southwards.cellHeight;
+    bil::Grid down = bil::Grid::ofReal(w, h), up = bil::Grid::ofReal(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            down.real()[y * w + x] = up.real()[(h - 1 - y) * w + x] = float(x * x + 7 * y);
+
+    const bil::CellRegion all{0, 0, w, h};
+    const bil::UtmLayout expected = bil::utmLayout(southwards, all, 0, 0),
+                         layout = bil::utmLayout(northwards, all, 0, 0);
+    EXPECT_GT(expected.width, 1);
+    EXPECT_GT(expected.cell, 0);
+    EXPECT_EQ(layout.epsg, expected.epsg);
+    EXPECT_EQ(layout.width, expected.width);
+    EXPECT_EQ(layout.height, expected.height);
+    EXPECT_NEAR(layout.cell, expected.cell, 1e-9);
+    EXPECT_NEAR(layout.left, expected.left, 1e-6);
+    EXPECT_NEAR(layout.top, expected.top, 1e-6);
+
+    BILExportOptions options;
+    options.utm = true;
+    options.squareRegion = true;
+    EXPECT_EQ(
+        bil::planExport(w, h, northwards, QStringLiteral("n.png"), all, options).region.rows(),
+        bil::planExport(w, h, southwards, QStringLiteral("s.png"), all, options).region.rows());
+
+    const bil::Grid a = bil::toUtm(down.view(), southwards, 0, all, expected, BILResampling::Cubic);
+    const bil::Grid b = bil::toUtm(up.view(), northwards, 0, all, layout, BILResampling::Cubic);
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    for (int i = 0; i < a.width() * a.height(); ++i) {
+        if (std::isnan(a.view().real[i])) continue;
+        ASSERT_NEAR(a.view().real[i], b.view().real[i], 1e-3) << i;
+    }
+}
+
+// Cells so small that more of them fit than an int counts (a hostile
+// file's cells a degree wide and 1e-12 degrees high, whose UTM cells are as
+// wide as they are high) are counted as the most there can be, for the
+// export's memory check to weigh, not converted past an int's range.
+TEST(Utm, CellsTooSmallToCountAreTheMostAnIntHolds)
+{
+    const BILGeoReference tiny{11, 48, 1, 1e-12, true, 4326};
+    const bil::UtmLayout layout = bil::utmLayout(tiny, {0, 0, 1, 1000}, 0, 0);
+    EXPECT_EQ(layout.width, std::numeric_limits<int>::max());
+    EXPECT_GE(layout.height, 1);
+    EXPECT_TRUE(std::isfinite(layout.left) && std::isfinite(layout.top)) << layout.left;
+}
+
+// A square on the ground in a region narrower than the rounding of metres
+// in UTM (a hostile file's cells of 1e-315 degrees) is refused by name, not
+// laid out in cells of no size. (Without the square, the region is one
+// column of cells of its north-south size.)
+TEST(Utm, ASquareOnNoGroundIsRefused)
+{
+    const BILGeoReference thin{-0.0008333, 5e-315, 5e-315, 3e-5, true, 4326};
+    BILExportOptions options;
+    options.utm = true;
+    options.squareRegion = true;
+    try {
+        bil::planExport(1201, 1201, thin, QStringLiteral("thin.png"), {0, 0, 1201, 1201}, options);
+        ADD_FAILURE() << "no error";
+    } catch (const BILError &e) {
+        EXPECT_TRUE(QString(e.what()).contains(QStringLiteral("spans no ground"))) << e.what();
+    }
+    options.squareRegion = false;
+    const bil::ExportPlan strip =
+        bil::planExport(1201, 1201, thin, QStringLiteral("thin.png"), {0, 0, 1201, 1201}, options);
+    EXPECT_EQ(strip.width, 1);
+    EXPECT_GT(strip.cellX, 0);
 }
 
 // Reprojected beside voids (a band along the west edge, a hole, single
