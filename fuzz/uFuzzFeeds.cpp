@@ -625,7 +625,7 @@ void FeedWriters(const uint8_t *data, size_t size)
 // the first byte makes it a file of the rest's bytes made just now, an hour
 // ago or an hour ahead, or a folder, or none; the rest is split as
 // FeedBILHeader splits it into the lock's bytes and the journal's. Then a
-// small save into the folder, with limits well under the fuzzer's second:
+// small save into the folder, with waits well under the fuzzer's second:
 // it must write its file or refuse naming the lock or the journal.
 void FeedLock(const uint8_t *data, size_t size)
 {
@@ -655,8 +655,10 @@ void FeedLock(const uint8_t *data, size_t size)
     const QString target = folder + QStringLiteral("/out.r16");
     const QByteArray bytes("heights");
     try {
-        bil::FileSet files(
-            bil::LockLimits{std::chrono::milliseconds(40), std::chrono::milliseconds(120)});
+        bil::LockWait wait;
+        wait.staleAfter = std::chrono::milliseconds(40);
+        wait.waitAtMost = std::chrono::milliseconds(120);
+        bil::FileSet files(wait);
         files.write(target, bytes);
         files.commit();
     } catch (const BILError &e) {
