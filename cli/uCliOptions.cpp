@@ -118,9 +118,8 @@ const std::vector<Row> &rows()
              {"o", "export"},
              "Writes the texture and heightmap as OUTPUT with \"-tx\" and \"-ht\" before the "
              "extension, as the window does: terrain.png gives terrain.-tx.png and "
-             "terrain.-ht.png. "
-             "With several inputs OUTPUT is a folder that gets <input stem>.-tx.png and "
-             "<input stem>.-ht.png for each input. A missing folder is made.",
+             "terrain.-ht.png. With several inputs OUTPUT is a folder that gets <input "
+             "stem>.-tx.png and <input stem>.-ht.png for each input. A missing folder is made.",
              "OUTPUT"},
          [](const QString &v, Taken &t) -> Fault {
              t.o.output = v;
@@ -146,10 +145,9 @@ const std::vector<Row> &rows()
              "png16, unity: r16, godot and blender: exr), the sidecar, square cells on the ground "
              "(a grid in degrees reprojected to UTM, unless --keep-degrees), and no missing cell: "
              "voids filled as --fill-voids does, those beyond its reach at the lowest height. "
-             "Unreal "
-             "and Unity take square sizes (Unreal: 127 to 8129, Unity: 33 to 4097): the largest "
-             "square on the ground about the region's centre, at --size or the size nearest to the "
-             "square's side. Godot and Blender take the region as it is.",
+             "Unreal and Unity take square sizes (Unreal: 127 to 8129, Unity: 33 to 4097): the "
+             "largest square on the ground about the region's centre, at --size or the size "
+             "nearest to the square's side. Godot and Blender take the region as it is.",
              "unreal|unity|godot|blender"},
          [](const QString &v, Taken &t) -> Fault {
              t.o.engine = bil::engineNamed(v);
@@ -165,9 +163,8 @@ const std::vector<Row> &rows()
         {QCommandLineOption{
              "sidecar",
              "Writes <name>.-ht.json beside each heightmap: its size, spacing and height range, "
-             "and "
-             "the numbers Unreal, Unity, Terrain3D and Blender ask for on import. --engine implies "
-             "it."},
+             "and the numbers Unreal, Unity, Terrain3D and Blender ask for on import. --engine "
+             "implies it."},
          [](const QString &, Taken &t) -> Fault {
              t.o.exportOptions.sidecar = true;
              return {};
@@ -187,8 +184,8 @@ const std::vector<Row> &rows()
          }},
         {QCommandLineOption{"bbox",
                             "Exports only the cells whose centres lie inside the box, in the "
-                            "grid's own coordinates "
-                            "(or longitude and latitude with --bbox-lonlat), instead of --crop.",
+                            "grid's own coordinates (or longitude and latitude with "
+                            "--bbox-lonlat), instead of --crop.",
                             "WEST,SOUTH,EAST,NORTH"},
          [](const QString &v, Taken &t) -> Fault {
              const auto b = decimals(v, 4, -DBL_MAX, DBL_MAX);
@@ -202,13 +199,13 @@ const std::vector<Row> &rows()
          }},
         {QCommandLineOption{
              "bbox-lonlat",
-             "--bbox is in degrees of longitude and latitude (WGS 84), converted to a "
-             "projected grid's coordinates."},
+             "--bbox is in degrees of longitude and latitude (WGS 84), converted to a projected "
+             "grid's coordinates."},
          setFlag<&Taken::lonLat>},
         {QCommandLineOption{
              "mosaic",
-             "Makes all INPUTs one grid, placed by their georeference (headerless tiles by "
-             "an SRTM name), exported as one: OUTPUT is then an image name."},
+             "Makes all INPUTs one grid, placed by their georeference (headerless tiles by an SRTM "
+             "name), exported as one: OUTPUT is then an image name."},
          [](const QString &, Taken &t) -> Fault {
              t.o.mosaic = true;
              return {};
@@ -247,9 +244,8 @@ const std::vector<Row> &rows()
         {QCommandLineOption{
              "utm",
              "Reprojects a grid in degrees to the UTM zone of the region's centre (WGS 84), in "
-             "square "
-             "cells of the region's north-south cell size (or --size), centred on that centre; a "
-             "grid in map coordinates keeps them."},
+             "square cells of the region's north-south cell size (or --size), centred on that "
+             "centre; a grid in map coordinates keeps them."},
          [](const QString &, Taken &t) -> Fault {
              t.o.exportOptions.utm = true;
              return {};
@@ -332,8 +328,8 @@ const std::vector<Row> &rows()
          }},
         {QCommandLineOption{"common-range",
                             "Maps the lowest and highest height found over all inputs (smoothed, "
-                            "cropped) to black "
-                            "and white, so that tiles' heightmaps agree where they meet."},
+                            "cropped) to black and white, so that tiles' heightmaps agree where "
+                            "they meet."},
          [](const QString &, Taken &t) -> Fault {
              t.o.commonRange = true;
              return {};
@@ -362,15 +358,13 @@ struct Parser
     Parser()
     {
         parser.setApplicationDescription(
-            "Turns elevation grids into a colour texture and a greyscale heightmap each.\n"
-            "Without --export, relieva [FILE] opens the window (and FILE in it).\n"
-            "Exit status: 0 all exported, 1 some input failed, 2 a usage error.");
+            "Turns elevation grids into a colour texture and a greyscale heightmap each.\nWithout "
+            "--export, relieva [FILE] opens the window (and FILE in it).\nExit status: 0 all "
+            "exported, 1 some input failed, 2 a usage error.");
         for (const Row &row : rows())
             parser.addOption(row.option);
-        parser.addPositionalArgument("INPUT",
-                                     "Elevation grids: BIL, HGT, GeoTIFF, ASCII grid, "
-                                     "GridFloat.",
-                                     "INPUT...");
+        parser.addPositionalArgument(
+            "INPUT", "Elevation grids: BIL, HGT, GeoTIFF, ASCII grid, GridFloat.", "INPUT...");
     }
 
     QString helpText() const
@@ -409,7 +403,6 @@ Fault checkOutput(Taken &t)
                                : QStringLiteral("a folder of that name exists, so"));
     const std::optional<bil::ImageKind> fromName =
         o.outputIsFolder ? std::nullopt : bil::imageKind(suffix);
-    if (!o.engine && t.keepDegrees) return QStringLiteral("--keep-degrees goes with --engine.");
     // The type given, else the engine's.
     if (!t.type && o.engine) {
         t.type = bil::imageKind(QString::fromLatin1(o.engine->type));
@@ -522,6 +515,8 @@ CliCommand ParseCommandLine(const QStringList &arguments)
             continue;
         if (const Fault fault = row.take(parser.value(row.option), t)) return usageError(*fault);
     }
+    if (t.keepDegrees && !t.o.engine)
+        return usageError(QStringLiteral("--keep-degrees goes with --engine."));
     if (const Fault fault = checkOutput(t)) return usageError(*fault);
     if (const Fault fault = checkRegion(t)) return usageError(*fault);
     if (t.o.engine) bil::applyEngine(*t.o.engine, t.o.exportOptions, t.keepDegrees);
