@@ -301,8 +301,8 @@ CellRegion boxRegion(const MapBox &box, const BILGeoReference &geo, int width, i
     }
     // The first and one past the last cell whose centre lies within [low, high].
     const auto cells = [](double low, double high, double count) {
-        const double first = std::clamp(std::ceil(low - 0.5), 0.0, count);
-        const double end = std::clamp(std::floor(high - 0.5) + 1, 0.0, count);
+        const double first = std::clamp(centreAtOrAfter(low), 0.0, count);
+        const double end = std::clamp(pastCentreAtOrBefore(high), 0.0, count);
         return std::pair{int(first), int(end)};
     };
     const auto [x0, x1] =

@@ -8,6 +8,8 @@
 
 #include <QPointF>
 
+#include <cmath>
+
 namespace bil {
 
 // The UTM zone of longitude lon and latitude lat on WGS 84, as an EPSG code:
@@ -28,6 +30,19 @@ struct MapBox
     bool lonLat = false;
     bool operator==(const MapBox &) const = default;
 };
+
+// In cells from a grid's left or top edge: the first cell whose centre lies
+// at or beyond v, and one past the last whose centre lies at or before v.
+// A box from v to w takes the cells from centreAtOrAfter(v) up to
+// pastCentreAtOrBefore(w).
+inline double centreAtOrAfter(double v)
+{
+    return std::ceil(v - 0.5);
+}
+inline double pastCentreAtOrBefore(double v)
+{
+    return std::floor(v - 0.5) + 1;
+}
 
 // The cells of a width x height grid placed by geo whose centres lie in box;
 // empty when none does. A box in longitude and latitude is converted to a

@@ -530,7 +530,7 @@ std::optional<int> TFrmMain::cornerCell(bool across, bool first, double degrees)
     // the last short of it, as --bbox crops.
     const double v =
         across ? (place.x() - g.left) / g.cellWidth : (g.top - place.y()) / g.cellHeight;
-    const double cell = first ? std::ceil(v - 0.5) : std::floor(v - 0.5) + 1;
+    const double cell = first ? bil::centreAtOrAfter(v) : bil::pastCentreAtOrBefore(v);
     if (!std::isfinite(cell)) return std::nullopt;
     return int(std::clamp(cell, -1.0, double(INT_MAX)));
 }
