@@ -43,15 +43,21 @@ int nearestEngineSize(const std::vector<int> &sizes, int longerSide)
     return best;
 }
 
+const std::vector<ImageKind> &imageKinds()
+{
+    static const std::vector<ImageKind> kinds{
+        {"bmp", QStringLiteral(".bmp"), 8},    {"png", QStringLiteral(".png"), 8},
+        {"png16", QStringLiteral(".png"), 16}, {"r16", QStringLiteral(".r16"), 16},
+        {"exr", QStringLiteral(".exr"), 32},   {"tif32", QStringLiteral(".tif"), 32}};
+    return kinds;
+}
+
 std::optional<ImageKind> imageKind(const QString &type)
 {
     const QString t = type.toLower();
-    if (t == u"png") return ImageKind{QStringLiteral(".png"), 8};
-    if (t == u"bmp") return ImageKind{QStringLiteral(".bmp"), 8};
-    if (t == u"png16") return ImageKind{QStringLiteral(".png"), 16};
-    if (t == u"r16") return ImageKind{QStringLiteral(".r16"), 16};
-    if (t == u"exr") return ImageKind{QStringLiteral(".exr"), 32};
-    if (t == u"tif32" || t == u"tif") return ImageKind{QStringLiteral(".tif"), 32};
+    // An extension names the first type that writes it: png the 8-bit one.
+    for (const ImageKind &kind : imageKinds())
+        if (t == QLatin1String(kind.type) || u'.' + t == kind.extension) return kind;
     return std::nullopt;
 }
 

@@ -35,13 +35,18 @@ void applyEngine(const Engine &engine, BILExportOptions &options, bool keepDegre
 // Of sizes, the one nearest to a region's longer side; the larger of two as near.
 int nearestEngineSize(const std::vector<int> &sizes, int longerSide);
 
-// The images' extension and heightmap depth for an image type ("png16") or
-// an extension ("tif"); nullopt for anything else.
+// What an image type writes: the images' extension and the heightmap's depth.
 struct ImageKind
 {
+    const char *type; // as --type names it
     QString extension;
     int heightmapBits;
 };
+// Every type, as the Save dialog lists them: Bitmap and PNG as always first,
+// then the heightmaps engines and GIS take.
+const std::vector<ImageKind> &imageKinds();
+// The kind of an image type ("png16") or an extension ("tif"), in any case;
+// nullopt for anything else.
 std::optional<ImageKind> imageKind(const QString &type);
 
 // Unreal's Z scale for a 16-bit heightmap of range: level 0 to 65535 span it,

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -208,29 +209,22 @@ const QString OpenFolderKey = QStringLiteral("folders/open");
 const QString SaveFolderKey = QStringLiteral("folders/save");
 const QString SaveChoicesKey = QStringLiteral("save/choices");
 
-// What each of the Save dialog's types writes: Bitmap and PNG as always
-// first, then the heightmaps engines and GIS take.
-const bil::ImageKind saveKinds[] = {{QStringLiteral(".bmp"), 8},  {QStringLiteral(".png"), 8},
-                                    {QStringLiteral(".png"), 16}, {QStringLiteral(".r16"), 16},
-                                    {QStringLiteral(".exr"), 32}, {QStringLiteral(".tif"), 32}};
-
-// The Save dialog's type for an engine's heightmap, or PNG without one.
+// The Save dialog's type for an engine's heightmap, or PNG without one;
+// the dialog lists the types as bil::imageKinds() does.
 int saveTypeFor(const bil::Engine *engine)
 {
-    if (!engine) return 1;
-    const std::optional<bil::ImageKind> kind = bil::imageKind(QString::fromLatin1(engine->type));
-    for (size_t i = 0; i < std::size(saveKinds); ++i)
-        if (saveKinds[i].extension == kind->extension &&
-            saveKinds[i].heightmapBits == kind->heightmapBits)
-            return int(i);
+    const std::vector<bil::ImageKind> &kinds = bil::imageKinds();
+    for (size_t i = 0; engine && i < kinds.size(); ++i)
+        if (std::strcmp(kinds[i].type, engine->type) == 0) return int(i);
     return 1;
 }
 
 // The image kind of the Save dialog's type.
 const bil::ImageKind &chosenKind(const QFileDialog *dialog)
 {
+    const std::vector<bil::ImageKind> &kinds = bil::imageKinds();
     const qsizetype choice = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
-    return saveKinds[std::clamp<qsizetype>(choice, 0, std::size(saveKinds) - 1)];
+    return kinds[size_t(std::clamp<qsizetype>(choice, 0, qsizetype(kinds.size()) - 1))];
 }
 
 // The first images a save to path writes: each one's first tile where it writes tiles.
