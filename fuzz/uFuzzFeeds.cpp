@@ -156,6 +156,12 @@ void writeFile(const QString &path, const std::vector<uint8_t> &bytes)
     abort();
 }
 
+// format with its %1, %2, ... each a number, put in at once.
+template <typename... Numbers> QString withNumbers(const char *format, Numbers... numbers)
+{
+    return QString::fromLatin1(format).arg(QString::number(numbers)...);
+}
+
 // What PROJ would have written on stderr while work ran: every context the
 // program makes starts as a copy of the default one, so a context left
 // without the program's own logger tells this one instead.
@@ -389,11 +395,8 @@ void FeedPlaces(const uint8_t *data, size_t size)
             }
             if (region.x0 < 0 || region.y0 < 0 || region.x1 > width || region.y1 > height ||
                 region.x0 > region.x1 || region.y0 > region.y1)
-                wrong(QStringLiteral("a box's cells %1, %2 - %3, %4 outside the grid")
-                          .arg(region.x0)
-                          .arg(region.y0)
-                          .arg(region.x1)
-                          .arg(region.y1));
+                wrong(withNumbers("a box's cells %1, %2 - %3, %4 outside the grid", region.x0,
+                                  region.y0, region.x1, region.y1));
             if (region.columns() == 0 || region.rows() == 0) return;
         }
         BILExportOptions options;
@@ -412,24 +415,15 @@ void FeedPlaces(const uint8_t *data, size_t size)
         const bil::CellRegion &r = plan.region;
         if (plan.width <= 0 || plan.height <= 0 || r.x0 < 0 || r.y0 < 0 || r.x1 > width ||
             r.y1 > height || r.columns() <= 0 || r.rows() <= 0)
-            wrong(QStringLiteral("a plan of %1 x %2 samples from cells %3, %4 - %5, %6")
-                      .arg(plan.width)
-                      .arg(plan.height)
-                      .arg(r.x0)
-                      .arg(r.y0)
-                      .arg(r.x1)
-                      .arg(r.y1));
+            wrong(withNumbers("a plan of %1 x %2 samples from cells %3, %4 - %5, %6", plan.width,
+                              plan.height, r.x0, r.y0, r.x1, r.y1));
         if (!finite({plan.cellX, plan.cellY}) || plan.cellX == 0 || plan.cellY == 0)
-            wrong(QStringLiteral("a plan's cells of %1 x %2").arg(plan.cellX).arg(plan.cellY));
+            wrong(withNumbers("a plan's cells of %1 x %2", plan.cellX, plan.cellY));
         const bil::UtmLayout &utm = plan.utm;
         if (utm.epsg != 0 && (!finite({utm.left, utm.top, utm.cell}) || !(utm.cell > 0) ||
                               utm.width <= 0 || utm.height <= 0))
-            wrong(QStringLiteral("a UTM layout at %1, %2 of %3 x %4 cells of %5 m")
-                      .arg(utm.left)
-                      .arg(utm.top)
-                      .arg(utm.width)
-                      .arg(utm.height)
-                      .arg(utm.cell));
+            wrong(withNumbers("a UTM layout at %1, %2 of %3 x %4 cells of %5 m", utm.left, utm.top,
+                              utm.width, utm.height, utm.cell));
     });
     if (!said.isEmpty()) wrong(QStringLiteral("PROJ on stderr: ") + QString::fromUtf8(said));
 }
@@ -586,11 +580,8 @@ void FeedWriters(const uint8_t *data, size_t size)
         return;
     }
     if (!finite({report.range.lowest, report.range.highest, report.cellX, report.cellY}))
-        wrong(QStringLiteral("a report of heights %1 to %2, cells %3 x %4")
-                  .arg(report.range.lowest)
-                  .arg(report.range.highest)
-                  .arg(report.cellX)
-                  .arg(report.cellY));
+        wrong(withNumbers("a report of heights %1 to %2, cells %3 x %4", report.range.lowest,
+                          report.range.highest, report.cellX, report.cellY));
     const BILExportNames names = BILExportFileNames(fileName);
     const int across = options.tilesAcross, down = options.tilesDown;
     const bool tiled = across * down > 1;
@@ -606,12 +597,8 @@ void FeedWriters(const uint8_t *data, size_t size)
             for (const QString &image : {named(names.texture), named(names.heightmap)}) {
                 const QSize written = writtenSize(image, part);
                 if (written != part)
-                    wrong(QStringLiteral("%1 is %2 x %3, not %4 x %5")
-                              .arg(image)
-                              .arg(written.width())
-                              .arg(written.height())
-                              .arg(part.width())
-                              .arg(part.height()));
+                    wrong(image + withNumbers(" is %1 x %2, not %3 x %4", written.width(),
+                                              written.height(), part.width(), part.height()));
             }
             if (options.worldFiles && geo) {
                 checkWorldFile(BILWorldFileName(named(names.texture)));
