@@ -1,6 +1,7 @@
 #include "fuzz/uFuzzFeeds.h"
 
 #include "cli/uCliOptions.h"
+#include "elevation/uBILEngines.h"
 #include "elevation/uBILExport.h"
 #include "elevation/uBILFileSet.h"
 #include "elevation/uBILLoad.h"
@@ -85,18 +86,19 @@ std::pair<std::vector<uint8_t>, std::vector<uint8_t>> split(const uint8_t *data,
     return {{rest, rest + first}, {rest + first, rest + restSize}};
 }
 
-// The samples the first image declares, by libtiff's own reading.
-uint64_t tiffSamples(const QString &path)
+// The size the first image of a TIFF declares, by libtiff's own reading;
+// nullopt when libtiff cannot open it.
+std::optional<QSize> tiffSize(const QString &path)
 {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tiff) return 0;
+    if (!tiff) return std::nullopt;
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFClose(tiff);
-    return uint64_t(width) * height;
+    return QSize(int(width), int(height));
 }
 
 // Reads an input from its start: what is not there reads as zeros.
@@ -211,7 +213,10 @@ void FeedTiff(const uint8_t *data, size_t size)
 {
     startLikeTheProgram();
     writeFile(place("grid.tif"), data, size);
-    if (FuzzLargestTiff > 0 && tiffSamples(place("grid.tif")) > FuzzLargestTiff) return;
+    if (const std::optional<QSize> declared = tiffSize(place("grid.tif"));
+        FuzzLargestTiff > 0 && declared &&
+        uint64_t(uint32_t(declared->width())) * uint32_t(declared->height()) > FuzzLargestTiff)
+        return;
     open(place("grid.tif"));
 }
 
@@ -430,15 +435,6 @@ void FeedPlaces(const uint8_t *data, size_t size)
 
 namespace {
 
-// How a writer chosen by the writers feed stores its heightmap.
-struct Writer
-{
-    const char *extension;
-    int bits;
-};
-constexpr Writer writers[] = {{".png", 8},  {".png", 16}, {".bmp", 8},
-                              {".r16", 16}, {".exr", 32}, {".tif", 32}};
-
 QSize exrSize(const QString &path)
 {
     try {
@@ -450,19 +446,6 @@ QSize exrSize(const QString &path)
     }
 }
 
-QSize tiffSize(const QString &path)
-{
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tiff) wrong(path + QStringLiteral(" unreadable"));
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    TIFFClose(tiff);
-    return {int(width), int(height)};
-}
-
 // The size a written image has, decoded as its readers would.
 QSize writtenSize(const QString &path, const QSize &expected)
 {
@@ -471,7 +454,10 @@ QSize writtenSize(const QString &path, const QSize &expected)
         return bytes == 2 * qint64(expected.width()) * expected.height() ? expected : QSize();
     }
     if (path.endsWith(u".exr")) return exrSize(path);
-    if (path.endsWith(u".tif")) return tiffSize(path);
+    if (path.endsWith(u".tif")) {
+        if (const std::optional<QSize> size = tiffSize(path)) return *size;
+        wrong(path + QStringLiteral(" unreadable"));
+    }
     return QImage(path).size();
 }
 
@@ -530,13 +516,13 @@ void FeedWriters(const uint8_t *data, size_t size)
     startLikeTheProgram();
     Bytes in(data, size);
     const int columns = 1 + in.byte() % 64, rows = 1 + in.byte() % 64;
-    const Writer &writer = writers[in.byte() % std::size(writers)];
+    const bil::ImageKind &kind = bil::imageKinds()[in.byte() % bil::imageKinds().size()];
     const uint8_t flags = in.byte();
     const int radius = in.byte() % 5;
     const uint8_t sizeByte = in.byte(), tiles = in.byte();
 
     BILExportOptions options;
-    options.heightmapBits = writer.bits;
+    options.heightmapBits = kind.heightmapBits;
     options.sidecar = flags & 1;
     options.worldFiles = flags & 2;
     options.utm = flags & 32;
@@ -570,7 +556,7 @@ void FeedWriters(const uint8_t *data, size_t size)
     }
 
     const QString folder = emptyFolder("writers");
-    const QString fileName = folder + QStringLiteral("/out") + QLatin1String(writer.extension);
+    const QString fileName = folder + QStringLiteral("/out") + kind.extension;
     BILExportReport report;
     try {
         report = bil::exportRegion(
@@ -588,7 +574,7 @@ void FeedWriters(const uint8_t *data, size_t size)
     const QSize part = tiled
                            ? QSize((report.width - 1) / across + 1, (report.height - 1) / down + 1)
                            : QSize(report.width, report.height);
-    const bool rawHeightmap = writer.bits == 32 || QLatin1String(writer.extension) == u".r16";
+    const bool rawHeightmap = kind.heightmapBits == 32 || kind.extension == u".r16";
     for (int r = 0; r < down; ++r)
         for (int c = 0; c < across; ++c) {
             const auto named = [&](const QString &image) {
