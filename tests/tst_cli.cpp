@@ -753,12 +753,28 @@ TEST_F(CliProgram, ASaveKilledAtAnyMomentIsAllOldOrAllNewAfterTheNextSave)
     roughBil("new", 321, 401);
     // Many files, so that some moments fall among the renames.
     const QStringList save{"-q", "--tiles", "8x8", "--sidecar", "-o"};
-    // Every file in folder, hidden ones too, with its bytes.
+    // Every file in folder, hidden ones too: an image by its pixels and text,
+    // since the compressor may pick other matches for the same rows from run
+    // to run, any other file (or one that does not decode) by its bytes.
     const auto contents = [this](const QString &folder) {
-        std::map<QString, QByteArray> bytes;
-        for (const QString &name : QDir(path(folder)).entryList(QDir::Files | QDir::Hidden))
-            bytes[name] = readFile(path(folder) + u'/' + name);
-        return bytes;
+        std::map<QString, QByteArray> files;
+        for (const QString &name : QDir(path(folder)).entryList(QDir::Files | QDir::Hidden)) {
+            const QString file = path(folder) + u'/' + name;
+            const QImage image = name.endsWith(u".png")
+                                     ? QImage(file).convertToFormat(QImage::Format_RGBA64)
+                                     : QImage();
+            QByteArray &content = files[name];
+            if (image.isNull()) {
+                content = readFile(file);
+                continue;
+            }
+            for (const QString &key : image.textKeys())
+                content += key.toUtf8() + '=' + image.text(key).toUtf8() + '\n';
+            for (int y = 0; y < image.height(); ++y)
+                content.append(reinterpret_cast<const char *>(image.constScanLine(y)),
+                               qsizetype(image.width()) * 8);
+        }
+        return files;
     };
     QElapsedTimer timer;
     timer.start();
