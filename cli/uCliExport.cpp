@@ -1,11 +1,11 @@
 #include "cli/uCliExport.h"
 
-#include "elevation/uBILEngines.h"
-#include "elevation/uBILExport.h"
-#include "elevation/uBILFill.h"
-#include "elevation/uBILLoad.h"
-#include "elevation/uBILReader.h"
-#include "elevation/uBILReproject.h"
+#include "elevation/export/uBILEngines.h"
+#include "elevation/export/uBILExport.h"
+#include "elevation/process/uBILFill.h"
+#include "elevation/read/uBILLoad.h"
+#include "elevation/read/uBILReader.h"
+#include "elevation/process/uBILReproject.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "cli/uCliProgress.h"
 
-#include "elevation/uBILPaths.h"
+#include "elevation/read/uBILPaths.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // optional caption, in four looks, with a primary and a secondary action.
 
 #include "components/uSVGPath.h"
-#include "elevation/uBILTypes.h"
+#include "elevation/grid/uBILTypes.h"
 
 #include <QString>
 #include <QWidget>

@@ -6,8 +6,8 @@
 // smoothing and export split their passes across the cores and return when
 // all are done.
 
-#include "elevation/uBILProgress.h"
-#include "elevation/uBILTypes.h"
+#include "elevation/grid/uBILProgress.h"
+#include "elevation/grid/uBILTypes.h"
 
 #include <QImage>
 #include <QPointF>

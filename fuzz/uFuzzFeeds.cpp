@@ -1,12 +1,12 @@
 #include "fuzz/uFuzzFeeds.h"
 
 #include "cli/uCliOptions.h"
-#include "elevation/uBILEngines.h"
-#include "elevation/uBILExport.h"
-#include "elevation/uBILFileSet.h"
-#include "elevation/uBILLoad.h"
-#include "elevation/uBILReader.h"
-#include "elevation/uBILSidecar.h"
+#include "elevation/export/uBILEngines.h"
+#include "elevation/export/uBILExport.h"
+#include "elevation/export/uBILFileSet.h"
+#include "elevation/read/uBILLoad.h"
+#include "elevation/read/uBILReader.h"
+#include "elevation/export/uBILSidecar.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QDateTime>

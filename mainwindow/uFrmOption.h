@@ -3,7 +3,7 @@
 // The raw layout dialog: asks for the byte order, columns, rows and missing
 // flag of a grid file that has no usable header.
 
-#include "elevation/uBILGridValue.h"
+#include "elevation/grid/uBILGridValue.h"
 
 #include <QDialog>
 

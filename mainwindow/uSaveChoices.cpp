@@ -1,9 +1,9 @@
 #include "mainwindow/uSaveChoices.h"
 
 #include "components/uFMXUtils.h"
-#include "elevation/uBILEngines.h"
-#include "elevation/uBILFill.h"
-#include "elevation/uBILReproject.h"
+#include "elevation/export/uBILEngines.h"
+#include "elevation/process/uBILFill.h"
+#include "elevation/process/uBILReproject.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // pixel with what the export routine writes in this process.
 #include "cli/uCliExport.h"
 #include "cli/uCliOptions.h"
-#include "elevation/uBILEngines.h"
-#include "elevation/uBILExport.h"
-#include "elevation/uBILFill.h"
-#include "elevation/uBILLoad.h"
+#include "elevation/export/uBILEngines.h"
+#include "elevation/export/uBILExport.h"
+#include "elevation/process/uBILFill.h"
+#include "elevation/read/uBILLoad.h"
 
 #include "tests/fileBytes.h"
 #include "tests/fullDisk.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/uApplication.h"
 
-#include "elevation/uBILTypes.h"
+#include "elevation/grid/uBILTypes.h"
 #include "tests/answerModal.h"
 
 #include <QMessageBox>

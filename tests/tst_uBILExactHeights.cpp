@@ -1,7 +1,7 @@
 // A 16-bit heightmap from the heights as they were read: the smoothing's
 // means unrounded, missing cells black and left out of the range, held
 // against window means summed directly here.
-#include "elevation/uBILExport.h"
+#include "elevation/export/uBILExport.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include "tests/gdalTools.h"

@@ -1,7 +1,7 @@
 // All files of an export or none: on a really full filesystem, and when a
 // file cannot be put in place, the files there before stay as they were and
 // no temporary file is left.
-#include "elevation/uBILFileSet.h"
+#include "elevation/export/uBILFileSet.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include "tests/fileBytes.h"

@@ -1,8 +1,8 @@
 // Filling voids, held against the true heights of real terrain (a USGS DEM
 // among matplotlib's samples) with holes punched in, and against GDAL's
 // gdal_fillnodata on the same holes.
-#include "elevation/uBILFill.h"
-#include "elevation/uBILLoad.h"
+#include "elevation/process/uBILFill.h"
+#include "elevation/read/uBILLoad.h"
 
 #include "tests/gdalTools.h"
 

@@ -1,8 +1,8 @@
 // A grid as a value: loading and exporting one hears the layout question and
 // the refusals through the callbacks given, and leaves the grid that the
 // window holds, and its hooks, alone.
-#include "elevation/uBILExport.h"
-#include "elevation/uBILLoad.h"
+#include "elevation/export/uBILExport.h"
+#include "elevation/read/uBILLoad.h"
 
 #include "tests/gridState.h"
 

@@ -1,7 +1,7 @@
 // PNGs compressed in bands on several cores, decoded by QImage's own reader:
 // images tall enough to be split, in every stored variant, must decode to
 // exactly the pixels handed over.
-#include "elevation/uBILImageWriter.h"
+#include "elevation/encode/uBILImageWriter.h"
 
 #include <QFile>
 #include <QImage>

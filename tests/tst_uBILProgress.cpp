@@ -1,12 +1,12 @@
 // Reading, writing, resampling, reprojecting and filling tell how far they
 // have got, band by band, and a stop asked for ends them with nothing changed.
 
-#include "elevation/uBILExport.h"
-#include "elevation/uBILFill.h"
-#include "elevation/uBILLoad.h"
-#include "elevation/uBILProgress.h"
-#include "elevation/uBILReproject.h"
-#include "elevation/uBILResample.h"
+#include "elevation/export/uBILExport.h"
+#include "elevation/process/uBILFill.h"
+#include "elevation/read/uBILLoad.h"
+#include "elevation/grid/uBILProgress.h"
+#include "elevation/process/uBILReproject.h"
+#include "elevation/process/uBILResample.h"
 
 #include "tests/fileBytes.h"
 #include "tests/gdalTools.h"

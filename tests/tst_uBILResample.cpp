@@ -1,10 +1,10 @@
 // Resampling to an exact number of samples, held against GDAL's -outsize
 // resampling of the same grid.
-#include "elevation/uBILExport.h"
-#include "elevation/uBILLoad.h"
-#include "elevation/uBILReproject.h"
-#include "elevation/uBILResample.h"
-#include "elevation/uBILSidecar.h"
+#include "elevation/export/uBILExport.h"
+#include "elevation/read/uBILLoad.h"
+#include "elevation/process/uBILReproject.h"
+#include "elevation/process/uBILResample.h"
+#include "elevation/export/uBILSidecar.h"
 
 #include "tests/gdalTools.h"
 

@@ -1,0 +1,508 @@
+#include "elevation/read/uBILLoad.h"
+
+#include "elevation/grid/uBILBands.h"
+#include "elevation/grid/uBILGrid.h"
+#include "elevation/read/uBILPaths.h"
+#include "elevation/read/uBILReader.h"
+#include "elevation/render/uBILRender.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bil::GridLayout currentLayout()
+{
+    return {BILBigEndian, BILWidth, BILHeight, BILNoData};
+}
+
+// Sizes beyond 32 bits are refused before a grid is described.
+void setLayout(const bil::GridLayout &l)
+{
+    BILBigEndian = l.bigEndian;
+    BILWidth = int32_t(l.width);
+    BILHeight = int32_t(l.height);
+    BILNoData = l.noData;
+}
+
+// Opens the sample file and makes sure it holds the grid's bytes; throws,
+// naming the file, when it cannot be opened or is too short.
+void openSamples(QFile &file, int64_t width, int64_t height)
+{
+    const QString path = file.fileName();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw BILError(QStringLiteral("Cannot open the sample file \"%1\": %2")
+                           .arg(bil::nativePath(path), file.errorString())
+                           .toStdString());
+    const int64_t needed = width * height * 2;
+    if (file.size() < needed)
+        throw BILError(QStringLiteral("The sample file \"%1\" is too short: %2 x %3 samples need "
+                                      "%4 bytes, but it holds %5.")
+                           .arg(bil::nativePath(path), QString::number(width),
+                                QString::number(height), QString::number(needed),
+                                QString::number(file.size()))
+                           .toStdString());
+}
+
+// Reads exactly count samples into target, telling steps of each 4 MB.
+void readSamples(QFile &file, int64_t count, int16_t *target, bil::Steps &steps)
+{
+    constexpr int64_t band = 4 << 20;
+    const int64_t needed = count * 2;
+    char *bytes = reinterpret_cast<char *>(target);
+    int64_t got = 0;
+    while (got < needed) {
+        const qint64 n = file.read(bytes + got, std::min(needed - got, band));
+        if (n <= 0)
+            throw BILError(
+                QStringLiteral("Cannot read the sample file \"%1\": %2 of %3 bytes read (%4)")
+                    .arg(bil::nativePath(file.fileName()), QString::number(got),
+                         QString::number(needed),
+                         n < 0 ? file.errorString() : QStringLiteral("end of file"))
+                    .toStdString());
+        got += n;
+        steps.advance(n / 2);
+    }
+}
+
+// The 16-bit samples of path as layout says, in host order.
+bil::GridSource rawSource(const QString &path, const bil::GridLayout &layout,
+                          std::optional<BILGeoReference> geo)
+{
+    bil::GridSource source;
+    source.width = layout.width;
+    source.height = layout.height;
+    source.noData = layout.noData;
+    source.bigEndian = layout.bigEndian;
+    source.geo = geo;
+    source.read = [path, layout](int16_t *whole, float *, const bil::CellRegion &wanted,
+                                 int threads, bil::Steps &steps) {
+        QFile file(path);
+        openSamples(file, layout.width, layout.height);
+        // Whole rows: a row's samples lie together in the file.
+        int16_t *first = whole + int64_t(wanted.y0) * layout.width;
+        const int64_t count = int64_t(wanted.rows()) * layout.width;
+        if (!file.seek(int64_t(wanted.y0) * layout.width * 2))
+            throw BILError(QStringLiteral("Cannot read the sample file \"%1\": %2")
+                               .arg(bil::nativePath(path), file.errorString())
+                               .toStdString());
+        readSamples(file, count, first, steps);
+        if (!layout.bigEndian) return int64_t(0);
+        bil::forEachBand(
+            wanted.rows(),
+            [&](int jb, int je) {
+                int16_t *band = first + int64_t(jb) * layout.width;
+                qFromBigEndian<int16_t>(band, int64_t(je - jb) * layout.width, band);
+            },
+            threads);
+        return int64_t(0);
+    };
+    return source;
+}
+
+// An SRTM tile is square: 2 n^2 bytes hold n x n samples (1201 at three arc
+// seconds, 3601 at one). Any other length is taken for the older tile.
+int32_t hgtSide(const QString &path)
+{
+    const qint64 bytes = QFileInfo(path).size();
+    const auto side = int32_t(std::lround(std::sqrt(double(bytes) / 2)));
+    return side > 0 && 2 * qint64(side) * side == bytes ? side : 1201;
+}
+
+[[noreturn]] void cannotOpen(const QString &path, const QString &why)
+{
+    throw BILError(
+        QStringLiteral("Cannot open \"%1\": %2").arg(bil::nativePath(path), why).toStdString());
+}
+
+// A folder would only be refused after the layout question, and reading a
+// pipe or a device may wait for ever. A file that is missing or unreadable is
+// told so first, before a reader takes it for some other fault.
+void refuseWhatIsNoGridFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) cannotOpen(path, file.errorString() + u'.');
+        return;
+    }
+    cannotOpen(path, info.isDir() ? QStringLiteral("it is a folder.")
+                                  : QStringLiteral("it is not a regular file."));
+}
+
+// A file named as a self-describing kind that its reader did not recognise
+// is that kind damaged, not a grid of raw samples.
+void refuseMisnamed(const QString &path)
+{
+    if (!QFileInfo::exists(path)) return;
+    const QString extension = path.sliced(bil::extensionStart(path)).toLower();
+    if (extension == u".tif" || extension == u".tiff")
+        cannotOpen(path, QStringLiteral("it is named as a TIFF file, but it is not one."));
+    if (extension == u".asc")
+        cannotOpen(path, QStringLiteral("it is named as an ASCII grid, but it is not one."));
+}
+
+// How the samples of path are read, before where they lie is checked.
+std::optional<bil::GridSource> describedSource(const QString &path,
+                                               const bil::LoadCallbacks &callbacks)
+{
+    refuseWhatIsNoGridFile(path);
+    for (const auto source : {bil::tiffSource, bil::asciiGridSource})
+        if (std::optional<bil::GridSource> grid = source(path)) return grid;
+    refuseMisnamed(path);
+    bil::Header header = bil::readHeader(path);
+    bil::GridLayout &layout = header.layout;
+    if (layout.width == 0) {
+        const bool hgt = path.sliced(bil::extensionStart(path)).toLower() == u".hgt";
+        const int32_t side = hgt ? hgtSide(path) : 0;
+        layout = hgt ? bil::GridLayout{true, side, side, BILHeightLowest}
+                     : bil::GridLayout{false, 10800, 4800, BILHeightLowest};
+        if (!callbacks.askLayout || !callbacks.askLayout(path, layout)) return std::nullopt;
+    }
+    if (layout.width == -1) return std::nullopt;
+    if (std::optional<bil::GridSource> samples = bil::headerSource(path, header)) return samples;
+    return rawSource(path, layout, bil::headerGeoReference(path, header));
+}
+
+} // namespace
+
+namespace bil {
+
+void checkPlace(const QString &path, const GridSource &source)
+{
+    if (!source.geo) return;
+    const BILGeoReference &g = *source.geo;
+    const auto refuse = [&](const char *what, double value, const QString &why) {
+        throw BILError(QStringLiteral("\"%1\" gives %2 %3, which places the grid nowhere: %4")
+                           .arg(nativePath(path), QString::fromLatin1(what),
+                                QString::number(value, 'g', 12), why)
+                           .toStdString());
+    };
+    // Sizes first: an edge may be reckoned from them. A negative height is a
+    // grid whose rows run northwards, as GeoTIFFs may place them.
+    if (!(g.cellWidth > 0 && std::isfinite(g.cellWidth)))
+        refuse("cells as wide as", g.cellWidth,
+               QStringLiteral("a positive finite width is needed."));
+    if (!(g.cellHeight != 0 && std::isfinite(g.cellHeight)))
+        refuse("cells as high as", g.cellHeight,
+               QStringLiteral("a finite height other than 0 is needed."));
+    for (const auto &[what, v] :
+         {std::pair{"a left edge of", g.left}, std::pair{"a top edge of", g.top}})
+        if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
+    // Cells so large that the far edges go beyond any number leave every
+    // place in the grid, its spacing and its world file, without one.
+    const double right = g.left + double(source.width) * g.cellWidth,
+                 bottom = g.top - double(source.height) * g.cellHeight;
+    for (const auto &[what, v] :
+         {std::pair{"a right edge of", right}, std::pair{"a bottom edge of", bottom}})
+        if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
+    if (!g.geographic) return;
+    // Cell centres: a tile whose cells' centres lie on its edges reaches half
+    // a cell beyond them, the poles' tiles beyond the poles.
+    const auto latitudes = QStringLiteral("latitudes lie from -%1 to %1.").arg(maxLatitude);
+    const auto longitudes = QStringLiteral("longitudes lie from -%1 to %1.").arg(maxLongitude);
+    const double firstRow = g.top - g.cellHeight / 2,
+                 lastRow = g.top - (double(source.height) - 0.5) * g.cellHeight;
+    const double north = std::max(firstRow, lastRow), south = std::min(firstRow, lastRow);
+    const double west = g.left + g.cellWidth / 2,
+                 east = g.left + (double(source.width) - 0.5) * g.cellWidth;
+    if (north > maxLatitude) refuse("a northernmost latitude of", north, latitudes);
+    if (south < -maxLatitude) refuse("a southernmost latitude of", south, latitudes);
+    if (west < -maxLongitude) refuse("a westernmost longitude of", west, longitudes);
+    if (east > maxLongitude) refuse("an easternmost longitude of", east, longitudes);
+}
+
+std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks)
+{
+    std::optional<GridSource> source = describedSource(path, callbacks);
+    if (source) checkPlace(path, *source);
+    return source;
+}
+
+void readInto(Grid &grid, const QString &path, const GridSource &source, const CellRegion &wanted,
+              Steps &steps, const LoadCallbacks &callbacks)
+{
+    const int64_t dropped =
+        source.read(grid.whole(), grid.real(), wanted, callbacks.threads, steps);
+    if (dropped > 0 && callbacks.warn)
+        callbacks.warn(QStringLiteral("\"%1\" holds %2 heights that no ground has (infinite, or "
+                                      "beyond %3 m either way): they are read as missing.")
+                           .arg(nativePath(path), QString::number(dropped),
+                                QString::number(absurdHeight, 'f', 0)));
+}
+
+std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callbacks)
+{
+    const auto refuse = [&](const QString &text) {
+        if (callbacks.refuse) callbacks.refuse(text);
+        return std::nullopt;
+    };
+    const int64_t w = source.width, h = source.height;
+    if (w <= 0 || h <= 0) return refuse(QStringLiteral("Width or Height is not correct."));
+    const int64_t cap = callbacks.capacity;
+    if (w > INT32_MAX || h > INT32_MAX || (cap > 0 && (w > cap || h > cap || w * h > cap)))
+        return refuse(QStringLiteral("This file is too big."));
+    const int64_t bytes = w * h * (source.wholeSamples ? 2 : 4), memory = bil::availableMemory();
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("This grid of %1 x %2 samples needs %3 of memory, more "
+                                     "than the %4 that can be had now.")
+                          .arg(QString::number(w), QString::number(h), bil::memoryText(bytes),
+                               bil::memoryText(memory)));
+    };
+    if (bytes > memory) return tooLarge();
+    int16_t *into = w * h <= callbacks.wholeRoom ? callbacks.wholeInto : nullptr;
+    try {
+        return source.wholeSamples ? bil::Grid::ofWhole(int32_t(w), int32_t(h), source.noData, into)
+                                   : bil::Grid::ofReal(int32_t(w), int32_t(h));
+    } catch (const std::bad_alloc &) {
+        return tooLarge();
+    }
+}
+
+} // namespace bil
+
+namespace {
+
+// Reads the samples of source into a grid of its own.
+std::optional<bil::Grid> readGrid(const QString &path, const bil::GridSource &source,
+                                  const bil::LoadCallbacks &callbacks)
+{
+    std::optional<bil::Grid> grid = bil::gridFor(source, callbacks);
+    if (!grid) return std::nullopt;
+    const bil::CellRegion all{0, 0, grid->width(), grid->height()};
+    const bil::CellRegion wanted = callbacks.wanted ? callbacks.wanted(source).value_or(all) : all;
+    bil::Steps steps(callbacks.progress, bil::Doing::Reading,
+                     int64_t(wanted.columns()) * wanted.rows());
+    steps.on(path);
+    bil::readInto(*grid, path, source, wanted, steps, callbacks);
+    grid->name = path;
+    grid->geo = source.geo;
+    grid->turned = source.turned;
+    grid->bigEndian = source.bigEndian;
+    return grid;
+}
+
+// The window's answer to the layout question: the program's dialog, which
+// reads and writes the layout globals and gives -1 for a cancel.
+bool askThroughHook(const QString &, bil::GridLayout &layout)
+{
+    if (!BILAskLayout) return false;
+    // The globals describe the grid held until the new one is read.
+    const bil::GridLayout held = currentLayout();
+    setLayout(layout);
+    BILAskLayout();
+    const bil::GridLayout answer = currentLayout();
+    setLayout(held);
+    if (answer.width == -1) return false;
+    layout = answer;
+    return true;
+}
+
+// Loading for the globals: up to capacity samples (0: any number), 16-bit
+// ones staged in BILData where they fit, so that BILRaw keeps the grid
+// shown until every sample has been read.
+bil::LoadCallbacks globalCallbacks(int64_t capacity)
+{
+    bil::LoadCallbacks callbacks{askThroughHook, bil::showError, capacity, BILData, BILCapacity};
+    callbacks.warn = bil::showError;
+    return callbacks;
+}
+
+// The layout globals and the georeference describe grid.
+void describe(const bil::Grid &grid)
+{
+    setLayout({grid.bigEndian, grid.width(), grid.height(), grid.view().noData});
+    BILGeoRef = grid.geo;
+}
+
+// The whole metres of sample i of heights, as BILRaw holds them.
+int16_t wholeMetres(const bil::HeightsView &heights, int64_t i)
+{
+    return heights.real ? bil::heightFrom(double(heights.real[i])) : heights.whole[i];
+}
+
+// The read's progress held at its end, for the work after its last band
+// (the preview, publishing), which still hears a stop.
+bil::Progress atTheEnd(const bil::Progress &progress)
+{
+    if (!progress) return {};
+    return [progress](bil::Doing doing, const QString &file, double) {
+        return progress(doing, file, 1.0);
+    };
+}
+
+// Makes grid the one the globals hold: its samples in BILRaw in host order
+// (floats to whole metres), their working values in BILData. The preview is
+// rendered first, from the grid alone, so that a stop asked for meanwhile
+// finds the globals still holding the previous grid.
+void publish(bil::Grid &grid, QImage &preview, const bil::Progress &progress)
+{
+    QImage image(grid.width(), grid.height(), QImage::Format_ARGB32);
+    if (image.isNull()) throw std::bad_alloc();
+    const bil::HeightsView &heights = grid.view();
+    const int32_t width = grid.width(), noData = heights.noData;
+    const bil::ColorLut lut = bil::colorLut(TextureColor);
+    auto *pixels = reinterpret_cast<TAlphaColor *>(image.bits());
+    const qsizetype pitch = image.bytesPerLine() / 4;
+    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, grid.height());
+    steps.on(grid.name);
+    bil::forEachBand(grid.height(), [&](int yb, int ye) {
+        std::vector<int16_t> working(static_cast<size_t>(width));
+        for (int y = yb; y < ye; ++y) {
+            const int64_t row = int64_t(y) * width;
+            for (int i = 0; i < width; ++i)
+                working[size_t(i)] = bil::workingSample(wholeMetres(heights, row + i), noData);
+            bil::renderRow(lut, working.data(), width, pixels + pitch * y);
+            steps.advance(1);
+        }
+    });
+    describe(grid);
+    bil::forEachBand(BILHeight, [&](int yb, int ye) {
+        for (int64_t i = int64_t(yb) * width, end = int64_t(ye) * width; i < end; ++i) {
+            const int16_t v = wholeMetres(heights, i);
+            BILRaw[i] = v;
+            BILData[i] = bil::workingSample(v, noData);
+        }
+    });
+    bil::heldGrid = heights.real ? std::move(grid) : bil::Grid();
+    preview = std::move(image);
+    bil::reportColorTableProblem();
+}
+
+// The fewest cells per preview pixel along each side that keep a preview of
+// a width x height grid within the globals' capacity.
+int previewStep(int64_t width, int64_t height)
+{
+    int step = 1;
+    while (((width + step - 1) / step) * ((height + step - 1) / step) > BILCapacity)
+        ++step;
+    return step;
+}
+
+// Holds grid, beyond the globals' capacity, as the grid shown: its preview
+// shows the cell in the middle of every step x step block. The globals
+// change only once the preview is done, so a stop keeps the previous grid.
+void hold(bil::Grid &grid, QImage &preview, int step, const bil::Progress &progress)
+{
+    const int32_t width = grid.width(), height = grid.height();
+    QImage image((width + step - 1) / step, (height + step - 1) / step, QImage::Format_ARGB32);
+    if (image.isNull()) throw std::bad_alloc();
+    const bil::HeightsView &heights = grid.view();
+    const bil::ColorLut lut = bil::colorLut(TextureColor);
+    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, image.height());
+    steps.on(grid.name);
+    bil::forEachBand(image.height(), [&](int jb, int je) {
+        for (int j = jb; j < je; ++j) {
+            const int64_t row = int64_t(std::min(j * step + step / 2, height - 1)) * width;
+            auto *out = reinterpret_cast<TAlphaColor *>(image.scanLine(j));
+            for (int i = 0; i < image.width(); ++i) {
+                const int16_t v =
+                    wholeMetres(heights, row + std::min(i * step + step / 2, width - 1));
+                out[i] = lut[size_t(bil::workingSample(v, heights.noData) + BILHeightOffset)];
+            }
+            steps.advance(1);
+        }
+    });
+    describe(grid);
+    bil::heldGrid = std::move(grid);
+    preview = std::move(image);
+    bil::reportColorTableProblem();
+}
+
+// Opens paths into the globals as callbacks say; gives the preview's scale.
+// A load that fails, is cancelled or is refused puts back the grid still
+// held, so that a later export reads the samples with their own layout and
+// the caption still names them.
+BILPreviewScale openInto(const QStringList &paths, QImage &preview,
+                         const bil::LoadCallbacks &callbacks)
+{
+    const QString nameBefore = BILFileName, &path = paths.front();
+    BILFileName = path;
+    preview = QImage();
+    BILPreviewScale scale;
+    try {
+        bil::whileDoing(QStringLiteral("open \"%1\"").arg(bil::nativePath(path)), [&] {
+            std::optional<bil::Grid> grid = paths.size() == 1 ? bil::loadGrid(path, callbacks)
+                                                              : bil::loadMosaic(paths, callbacks);
+            if (!grid) return;
+            scale = {grid->width(), grid->height(), previewStep(grid->width(), grid->height())};
+            if (scale.step == 1)
+                publish(*grid, preview, callbacks.progress);
+            else
+                hold(*grid, preview, scale.step, callbacks.progress);
+        });
+    } catch (...) {
+        BILFileName = nameBefore;
+        SmoothBIL(0); // the samples may have been staged there
+        throw;
+    }
+    if (preview.isNull()) {
+        BILFileName = nameBefore;
+        return {};
+    }
+    return scale;
+}
+
+} // namespace
+
+namespace bil {
+
+BILPreviewScale openIntoGlobals(const QStringList &paths, QImage &preview, LoadCallbacks callbacks)
+{
+    LoadCallbacks globals = globalCallbacks(0);
+    globals.askLayout = std::move(callbacks.askLayout);
+    globals.progress = std::move(callbacks.progress);
+    return openInto(paths, preview, globals);
+}
+
+std::optional<Grid> loadGrid(const QString &path, const LoadCallbacks &callbacks)
+{
+    std::optional<Grid> grid;
+    whileDoing(QStringLiteral("open \"%1\"").arg(nativePath(path)), [&] {
+        if (const std::optional<GridSource> source = findSource(path, callbacks))
+            grid = readGrid(path, *source, callbacks);
+    });
+    return grid;
+}
+
+} // namespace bil
+
+void OpenBILFile(const QString &path, QImage &preview)
+{
+    openInto({path}, preview, globalCallbacks(BILCapacity));
+}
+
+BILPreviewScale OpenAnyBILFile(const QString &path, QImage &preview)
+{
+    return openInto({path}, preview, globalCallbacks(0));
+}
+
+BILPreviewScale OpenBILMosaic(const QStringList &paths, QImage &preview)
+{
+    return openInto(paths, preview, globalCallbacks(0));
+}
+
+void LoadBILFile(const QString &path, QImage &preview)
+{
+    if (std::optional<bil::Grid> grid = bil::loadGrid(path, globalCallbacks(BILCapacity)))
+        publish(*grid, preview, {});
+}
+
+void ReadBILData(const QString &path, QImage &preview)
+{
+    if (std::optional<bil::Grid> grid = readGrid(
+            path, rawSource(path, currentLayout(), std::nullopt), globalCallbacks(BILCapacity)))
+        publish(*grid, preview, {});
+}
+
+QString BILCaption()
+{
+    if (BILFileName.isEmpty()) return QStringLiteral("RELIEVA");
+    return QStringLiteral("RELIEVA - ") + BILFileName.sliced(bil::fileNameStart(BILFileName));
+}
