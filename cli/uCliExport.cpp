@@ -3,9 +3,9 @@
 #include "elevation/export/uBILEngines.h"
 #include "elevation/export/uBILExport.h"
 #include "elevation/process/uBILFill.h"
+#include "elevation/process/uBILReproject.h"
 #include "elevation/read/uBILLoad.h"
 #include "elevation/read/uBILReader.h"
-#include "elevation/process/uBILReproject.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 #include "elevation/export/uBILEngines.h"
 #include "elevation/export/uBILExport.h"
 #include "elevation/export/uBILFileSet.h"
+#include "elevation/export/uBILSidecar.h"
 #include "elevation/read/uBILLoad.h"
 #include "elevation/read/uBILReader.h"
-#include "elevation/export/uBILSidecar.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QDateTime>

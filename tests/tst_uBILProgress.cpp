@@ -2,11 +2,11 @@
 // have got, band by band, and a stop asked for ends them with nothing changed.
 
 #include "elevation/export/uBILExport.h"
-#include "elevation/process/uBILFill.h"
-#include "elevation/read/uBILLoad.h"
 #include "elevation/grid/uBILProgress.h"
+#include "elevation/process/uBILFill.h"
 #include "elevation/process/uBILReproject.h"
 #include "elevation/process/uBILResample.h"
+#include "elevation/read/uBILLoad.h"
 
 #include "tests/fileBytes.h"
 #include "tests/gdalTools.h"

@@ -1,10 +1,10 @@
 // Resampling to an exact number of samples, held against GDAL's -outsize
 // resampling of the same grid.
 #include "elevation/export/uBILExport.h"
-#include "elevation/read/uBILLoad.h"
+#include "elevation/export/uBILSidecar.h"
 #include "elevation/process/uBILReproject.h"
 #include "elevation/process/uBILResample.h"
-#include "elevation/export/uBILSidecar.h"
+#include "elevation/read/uBILLoad.h"
 
 #include "tests/gdalTools.h"
 

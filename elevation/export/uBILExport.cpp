@@ -1,14 +1,14 @@
 #include "elevation/export/uBILExport.h"
 
-#include "elevation/export/uBILFileSet.h"
-#include "elevation/process/uBILFill.h"
-#include "elevation/grid/uBILGrid.h"
 #include "elevation/encode/uBILImageWriter.h"
-#include "elevation/read/uBILPaths.h"
-#include "elevation/render/uBILRender.h"
+#include "elevation/export/uBILFileSet.h"
+#include "elevation/export/uBILSidecar.h"
+#include "elevation/grid/uBILGrid.h"
+#include "elevation/process/uBILFill.h"
 #include "elevation/process/uBILReproject.h"
 #include "elevation/process/uBILResample.h"
-#include "elevation/export/uBILSidecar.h"
+#include "elevation/read/uBILPaths.h"
+#include "elevation/render/uBILRender.h"
 
 #include <QDir>
 #include <QFileInfo>

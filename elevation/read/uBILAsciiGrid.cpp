@@ -1,6 +1,6 @@
+#include "elevation/grid/uBILText.h"
 #include "elevation/read/uBILPaths.h"
 #include "elevation/read/uBILReader.h"
-#include "elevation/grid/uBILText.h"
 
 #include <QFile>
 #include <QHash>

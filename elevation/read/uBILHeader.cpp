@@ -1,7 +1,7 @@
 #include "elevation/grid/uBILGrid.h"
+#include "elevation/grid/uBILText.h"
 #include "elevation/read/uBILPaths.h"
 #include "elevation/read/uBILReader.h"
-#include "elevation/grid/uBILText.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "elevation/grid/uBILGrid.h"
-#include "elevation/read/uBILPaths.h"
 #include "elevation/grid/uBILText.h"
+#include "elevation/read/uBILPaths.h"
 
 #include <QDir>
 
