@@ -918,6 +918,8 @@ TEST_F(CliProgram, InputsThatAreNotWhatTheyClaimAreRefused)
 // fits its size exactly, as an SRTM tile sized by its length does.
 TEST_F(CliProgram, AHeaderlessTileThatThePresetFitsIsRead)
 {
+    write("tiny.asc", "ncols 3\nnrows 3\nxllcorner 600000\nyllcorner 0\ncellsize 1e-12\n"
+                      "1 2 3\n4 5 6\n7 8 9\n");
     write("N57E011.hgt", QByteArray(2 * 3 * 3, '\1'));
     const ProgramRun run = relieva({"-o", "out/", "N57E011.hgt"});
     ASSERT_EQ(run.exitCode, CliExitSuccess) << run.err.toStdString();
@@ -1019,6 +1021,8 @@ TEST_F(CliProgram, AGridPlacedOffTheEarthIsRefused)
     runTool({"gdal_translate", "-q", "-a_ullr", "11", "nan", "11.29", "56.83", "tile.tif",
              "nan.tif"},
             dir.path());
+    write("tiny.asc", "ncols 3\nnrows 3\nxllcorner 600000\nyllcorner 0\ncellsize 1e-12\n"
+                      "1 2 3\n4 5 6\n7 8 9\n");
     write("N57E011.hgt", QByteArray(2 * 3 * 3, '\1'));
     write("N95E200.hgt", QByteArray(2 * 3 * 3, '\1'));
     const struct
@@ -1032,6 +1036,9 @@ TEST_F(CliProgram, AGridPlacedOffTheEarthIsRefused)
         {{"-o", "out/n.png", "--world-file", "nan.tif"},
          "nan.tif: failed: \"nan.tif\" gives cells as high as nan, which places the grid "
          "nowhere: a finite height other than 0 is needed."},
+        {{"-o", "out/t.png", "--size", "200", "tiny.asc"},
+         "tiny.asc: failed: \"tiny.asc\" gives cells as wide as 1e-12, which places the grid "
+         "nowhere: at its left edge of 600000 such cells fall on one another."},
         {{"-o", "out/m.png", "--mosaic", "N57E011.hgt", "N95E200.hgt"},
          "The name of \"N95E200.hgt\" places it at N95 E200, which is on no map"},
     };

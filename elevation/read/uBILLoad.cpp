@@ -202,6 +202,17 @@ void checkPlace(const QString &path, const GridSource &source)
     for (const auto &[what, v] :
          {std::pair{"a right edge of", right}, std::pair{"a bottom edge of", bottom}})
         if (!std::isfinite(v)) refuse(what, v, QStringLiteral("a finite number is needed."));
+    // Cells too small to move a coordinate on from the grid's edge fall on
+    // one another, and resampling them leaves cells of no size at all.
+    const auto edge = [](double v) { return QString::number(v, 'g', 12); };
+    if (!std::isnormal(g.cellWidth) || g.left + g.cellWidth == g.left)
+        refuse("cells as wide as", g.cellWidth,
+               QStringLiteral("at its left edge of %1 such cells fall on one another.")
+                   .arg(edge(g.left)));
+    if (!std::isnormal(g.cellHeight) || g.top - g.cellHeight == g.top)
+        refuse("cells as high as", g.cellHeight,
+               QStringLiteral("at its top edge of %1 such cells fall on one another.")
+                   .arg(edge(g.top)));
     if (!g.geographic) return;
     // Cell centres: a tile whose cells' centres lie on its edges reaches half
     // a cell beyond them, the poles' tiles beyond the poles.
