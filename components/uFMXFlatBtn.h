@@ -3,8 +3,8 @@
 // The program's own icon button: a flat tile with a vector icon and an
 // optional caption, in four looks, with a primary and a secondary action.
 
+#include "common/uAlphaColor.h"
 #include "components/uSVGPath.h"
-#include "elevation/grid/uBILTypes.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // The look the program follows: light or dark and the desktop's accent colour,
 // decided once at start-up and only read afterwards.
 
-#include "elevation/grid/uBILTypes.h"
+#include "common/uAlphaColor.h"
 
 #include <QString>
 

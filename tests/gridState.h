@@ -2,7 +2,6 @@
 
 // The grid's layout globals and georeference as tests compare and print them.
 
-#include "elevation/grid/uBILGrid.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QStringList>

@@ -2,6 +2,7 @@
 // means unrounded, missing cells black and left out of the range, held
 // against window means summed directly here.
 #include "elevation/export/uBILExport.h"
+#include "elevation/process/uBILSmooth.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include "tests/gdalTools.h"

@@ -1,7 +1,7 @@
 #include "elevation/encode/uBILExrWriter.h"
 
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILTypes.h"
-#include "elevation/read/uBILPaths.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>

@@ -6,8 +6,10 @@
 // Rows are asked for in bands and the file is written as they are encoded,
 // so that no whole image is held.
 
+#include "common/uAlphaColor.h"
 #include "elevation/grid/uBILBands.h"
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/grid/uBILGeoReference.h"
+#include "elevation/grid/uBILTypes.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 #include "elevation/encode/uBILTiffWriter.h"
 
-#include "elevation/read/uBILPaths.h"
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/read/uBILTiffSupport.h"
 
 #include <QFile>

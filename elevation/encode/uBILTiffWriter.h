@@ -3,7 +3,8 @@
 // Heights in metres as a float32 GeoTIFF, placed as the grid is, for GIS
 // tools to read back.
 
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/grid/uBILGeoReference.h"
+#include "elevation/grid/uBILTypes.h"
 
 #include <QIODevice>
 #include <QString>

@@ -4,7 +4,7 @@
 // each imports best, the square sizes it takes, and the scale its import
 // asks for.
 
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/export/uBILExportOptions.h"
 
 #include <QString>
 

@@ -3,11 +3,13 @@
 #include "elevation/encode/uBILImageWriter.h"
 #include "elevation/export/uBILFileSet.h"
 #include "elevation/export/uBILSidecar.h"
-#include "elevation/grid/uBILGrid.h"
+#include "elevation/grid/uBILPaths.h"
+#include "elevation/grid/uBILText.h"
 #include "elevation/process/uBILFill.h"
 #include "elevation/process/uBILReproject.h"
 #include "elevation/process/uBILResample.h"
-#include "elevation/read/uBILPaths.h"
+#include "elevation/process/uBILSmooth.h"
+#include "elevation/render/uBILColorTable.h"
 #include "elevation/render/uBILRender.h"
 
 #include <QDir>
@@ -76,18 +78,19 @@ struct Source
 {
     bil::HeightsView heights;
     int radius;
-    bool held = false; // the whole metres are BILData's
+    const int16_t *smoothed = nullptr; // the whole grid's, row by row
 
     // Whether a RangeScan can gather the range while whole metres are smoothed.
-    bool scans(bool exact) const { return !held && (!exact || heights.whole); }
+    bool scans(bool exact) const { return !smoothed && (!exact || heights.whole); }
 
     // The region's rows, scanned on the way where scan is given (as scans() allows).
     WholeRows whole(const Region &r, RangeScan *scan = nullptr) const
     {
-        if (held)
-            return [r](int first, int count, int16_t *out) {
+        if (smoothed)
+            return [r, smoothed = smoothed, width = heights.width](int first, int count,
+                                                                   int16_t *out) {
                 for (int j = 0; j < count; ++j)
-                    std::copy_n(BILData + int64_t(r.y0 + first + j) * BILWidth + r.x0, r.columns(),
+                    std::copy_n(smoothed + int64_t(r.y0 + first + j) * width + r.x0, r.columns(),
                                 out + int64_t(j) * r.columns());
             };
         return [heights = heights, radius = radius, r, scan](int first, int count, int16_t *out) {
@@ -106,7 +109,10 @@ struct Source
 // Bands of this many rows where an export reads its rows without an encoder.
 constexpr int kScanRows = 64;
 
-// The lowest and highest unrounded mean of the region's cells that have one.
+} // namespace
+
+namespace bil {
+
 BILHeightRange exactRange(const bil::HeightsView &heights, int radius, const Region &r, int threads)
 {
     double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
@@ -127,6 +133,10 @@ BILHeightRange exactRange(const bil::HeightsView &heights, int radius, const Reg
         threads);
     return lowest <= highest ? BILHeightRange{lowest, highest} : BILHeightRange{};
 }
+
+} // namespace bil
+
+namespace {
 
 // The range of the region's heights at radius: the lowest and highest
 // smoothed whole metre (a window without a valid sample counts as 0), or
@@ -603,20 +613,10 @@ void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::ve
     }
 }
 
-// Smooths for the texture and sets the globals' range to range, widened to whole metres.
-BILHeightRange fixedRange(int radius, const BILHeightRange &range)
-{
-    SmoothBIL(radius);
-    const auto whole = [](double h) {
-        return int16_t(std::clamp(h, double(BILHeightLowest), double(BILHeightHighest)));
-    };
-    BILMin = whole(std::floor(range.lowest));
-    BILMax = whole(std::ceil(range.highest));
-    BILRange = uint32_t(BILMax - BILMin);
-    return range;
-}
+} // namespace
 
-// Throws when region does not lie within a width x height grid.
+namespace bil {
+
 void checkRegion(const Region &r, int width, int height)
 {
     if (r.x0 < 0 || r.y0 < 0 || r.x1 > width || r.y1 > height || r.x0 > r.x1 || r.y0 > r.y1)
@@ -626,6 +626,10 @@ void checkRegion(const Region &r, int width, int height)
                                 QString::number(height))
                            .toStdString());
 }
+
+} // namespace bil
+
+namespace {
 
 // Throws when region is not a part of heights with cells in it.
 void checkCells(const Region &region, const bil::HeightsView &heights)
@@ -810,16 +814,31 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
     return report;
 }
 
-} // namespace bil
-
-BILHeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, int heightmapBits)
+BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
+                               const std::optional<BILGeoReference> &geo, const QString &fileName,
+                               int radius, const CellRegion &region,
+                               const BILExportOptions &options,
+                               const std::function<BILHeightRange()> &range,
+                               const std::function<void(const QString &)> &warn)
 {
-    SmoothBIL(radius);
-    ScanBILRange(x0, y0, x1, y1);
-    if (heightmapBits != 8)
-        return exactRange(bil::heightsView(), radius, {x0, y0, x1, y1}, bil::coreCount());
-    return {double(BILMin), double(BILMax)};
+    BILExportReport report =
+        reportOf(planExport(heights.width, heights.height, geo, fileName, region, options));
+    report.missing = report.leftMissing = missingCells(heights, region, coreCount());
+    whileDoing(exporting(fileName), [&] {
+        const BILImageType type = checkedType(fileName, options);
+        report.range = range();
+        reportColorTableProblem(warn);
+        FileSet files({.waiting = {}, .progress = options.progress});
+        const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
+        writeParts(files, {heights, radius, smoothed}, geo, type, region, parts, options,
+                   report.range, coreCount());
+        removeLeftovers(files, fileName, parts);
+        files.commit();
+    });
+    return report;
 }
+
+} // namespace bil
 
 BILExportNames BILExportFileNames(const QString &fileName)
 {
@@ -845,48 +864,4 @@ QString BILWorldFileName(const QString &image)
     const qsizetype dot = bil::extensionStart(image);
     const QString extension = image.sliced(dot).toLower();
     return image.left(dot) + extension.left(2) + extension.right(1) + u'w';
-}
-
-void ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int y1)
-{
-    ExportBIL(fileName, radius, x0, y0, x1, y1, BILExportOptions{});
-}
-
-std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
-                                         int x1, int y1, const BILExportOptions &options)
-{
-    const bil::HeightsView held = bil::heightsView();
-    if (held.width <= 0) return std::nullopt;
-    const Region region{x0, y0, x1, y1};
-    checkRegion(region, BILWidth, BILHeight);
-    if (x0 == x1 || y0 == y1) {
-        bil::showError(QStringLiteral("The selected region is empty."));
-        return std::nullopt;
-    }
-    // A grid beyond the arrays, resampled, reprojected or filled, is exported
-    // from the grid held, as the command line does.
-    if (!bil::gridUsable() || options.width > 0 || options.utm || options.tilesAcross > 1 ||
-        options.tilesDown > 1 || options.fillVoids > 0 || options.noMissing ||
-        options.squareRegion)
-        return bil::exportRegion(held, BILGeoRef, fileName, radius, region, options,
-                                 bil::showError);
-    // The globals are left as the exported region's: the whole grid smoothed
-    // and the region's range scanned.
-    BILExportReport report =
-        reportOf(bil::planExport(BILWidth, BILHeight, BILGeoRef, fileName, region, options));
-    report.missing = report.leftMissing = missingCells(held, region, bil::coreCount());
-    bil::whileDoing(exporting(fileName), [&] {
-        const BILImageType type = checkedType(fileName, options);
-        report.range = options.range ? fixedRange(radius, *options.range)
-                                     : BILRegionHeightRange(radius, x0, y0, x1, y1,
-                                                            options.heightmapBits);
-        bil::reportColorTableProblem();
-        bil::FileSet files({.waiting = {}, .progress = options.progress});
-        const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
-        writeParts(files, {bil::heightsView(), radius, true}, BILGeoRef, type, region, parts,
-                   options, report.range, bil::coreCount());
-        removeLeftovers(files, fileName, parts);
-        files.commit();
-    });
-    return report;
 }

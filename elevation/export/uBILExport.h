@@ -3,10 +3,31 @@
 // Exporting a region of a grid value: the texture and the heightmap side by
 // side, all files or none.
 
+#include "elevation/export/uBILExportOptions.h"
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/process/uBILReproject.h"
 
+#include <QString>
+
 #include <functional>
+
+// The images an export to fileName writes: "terrain.png" gives
+// "terrain.-tx.png" and "terrain.-ht.png"; "terrain.r16", a raw heightmap,
+// gives "terrain.-tx.png" and "terrain.-ht.r16", and ".exr" likewise.
+struct BILExportNames
+{
+    QString texture, heightmap;
+};
+BILExportNames BILExportFileNames(const QString &fileName);
+
+// The name of the tile at column, row of image: "terrain.-ht.png" gives
+// "terrain.-ht_x1_y0.png", or with unity and tiles rows down
+// "terrain.-ht_1_<rows - 1>.png".
+QString BILTileName(const QString &image, int column, int row, int rows = 1, bool unity = false);
+
+// The world file that places image: "terrain.-tx.png" gives
+// "terrain.-tx.pgw", ".bmp" gives ".bpw".
+QString BILWorldFileName(const QString &image);
 
 namespace bil {
 
@@ -52,5 +73,23 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
                              const BILExportOptions &options,
                              const std::function<void(const QString &)> &warn,
                              int threads = coreCount());
+
+// Throws BILError when region does not lie within a width x height grid.
+void checkRegion(const CellRegion &region, int width, int height);
+
+// The lowest and highest unrounded mean of the region's cells that have one.
+BILHeightRange exactRange(const HeightsView &heights, int radius, const CellRegion &region,
+                          int threads);
+
+// Writes region's images as exportRegion does without resampling, tiles or
+// filling, for a grid whose whole metres are smoothed at radius already:
+// smoothed holds them row by row, heights.width apart. The heights are mapped
+// to range(), asked once nothing can be refused any more.
+BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
+                               const std::optional<BILGeoReference> &geo, const QString &fileName,
+                               int radius, const CellRegion &region,
+                               const BILExportOptions &options,
+                               const std::function<BILHeightRange()> &range,
+                               const std::function<void(const QString &)> &warn);
 
 } // namespace bil

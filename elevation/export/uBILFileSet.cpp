@@ -1,7 +1,7 @@
 #include "elevation/export/uBILFileSet.h"
 
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILTypes.h"
-#include "elevation/read/uBILPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "elevation/export/uBILSidecar.h"
 
 #include "elevation/export/uBILEngines.h"
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/process/uBILReproject.h"
-#include "elevation/read/uBILPaths.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

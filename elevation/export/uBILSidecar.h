@@ -3,7 +3,8 @@
 // The numbers an engine's import asks for, worked out from a heightmap's
 // size, spacing and height range, written beside it as JSON.
 
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/grid/uBILGeoReference.h"
+#include "elevation/grid/uBILHeightRange.h"
 
 #include <QByteArray>
 #include <QString>

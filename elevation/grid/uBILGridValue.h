@@ -4,8 +4,9 @@
 // samples stay 16-bit, every other sample type is kept as 32-bit floats, so
 // that heights are never rounded to metres on the way in.
 
+#include "elevation/grid/uBILGeoReference.h"
 #include "elevation/grid/uBILHeights.h"
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/grid/uBILTypes.h"
 
 #include <QString>
 
@@ -15,6 +16,12 @@
 #include <optional>
 
 namespace bil {
+
+// The working value of a sample as read: missing samples count as 0.
+inline int16_t workingSample(int16_t raw, int32_t noData)
+{
+    return raw == noData ? int16_t(0) : raw;
+}
 
 // How the samples of a file without a usable header lie: what the layout
 // question asks for.

@@ -1,8 +1,6 @@
 #include "elevation/grid/uBILText.h"
 
-#include "elevation/read/uBILPaths.h"
-
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/grid/uBILPaths.h"
 
 #include <charconv>
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -32,3 +33,12 @@ std::vector<QByteArray> splitFields(QByteArrayView line);
 std::optional<double> parseNumber(QByteArrayView text);
 
 } // namespace bil
+
+// The integer parse shared by the header and the colour table: optional
+// leading spaces, optional sign, then decimal digits, or hexadecimal ones
+// after "$", "x" or "0x". Anything else, or a value outside 32 bits, gives 0.
+int32_t BILStrToInt(QByteArrayView text);
+
+// A height in metres as texts give it: the shortest decimal that reads back
+// as exactly that number ("100", "1234.5", "0.1").
+QString BILHeightText(double metres);

@@ -1,6 +1,7 @@
 #include "elevation/process/uBILReproject.h"
 
 #include "elevation/process/uBILKernels.h"
+#include "elevation/process/uBILSmooth.h"
 
 #include <proj.h>
 

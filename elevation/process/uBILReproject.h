@@ -5,6 +5,7 @@
 
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/grid/uBILProgress.h"
+#include "elevation/process/uBILResample.h"
 
 #include <QPointF>
 

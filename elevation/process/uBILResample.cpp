@@ -1,6 +1,7 @@
 #include "elevation/process/uBILResample.h"
 
 #include "elevation/process/uBILKernels.h"
+#include "elevation/process/uBILSmooth.h"
 
 #include <cmath>
 #include <limits>

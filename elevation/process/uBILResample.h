@@ -6,6 +6,14 @@
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/grid/uBILProgress.h"
 
+// How heights are resampled to another number of samples.
+enum class BILResampling
+{
+    Nearest,
+    Bilinear,
+    Cubic
+};
+
 namespace bil {
 
 // The heights of region smoothed at radius, unrounded, resampled to width x

@@ -1,8 +1,8 @@
+#include "elevation/process/uBILSmooth.h"
+
 #include "elevation/grid/uBILBands.h"
-#include "elevation/grid/uBILGrid.h"
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/grid/uBILProgress.h"
-#include "elevation/render/uBILRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,14 +114,6 @@ void regionSums(const bil::HeightsView &heights, int radius, const bil::CellRegi
 }
 
 } // namespace
-
-void SmoothBIL(int radius)
-{
-    if (!bil::gridUsable()) return;
-    // The whole metres as the globals hold them, a float grid's included.
-    bil::smoothWhole({BILWidth, BILHeight, BILRaw, BILNoData, nullptr}, radius,
-                     {0, 0, BILWidth, BILHeight}, BILData, BILWidth);
-}
 
 namespace bil {
 

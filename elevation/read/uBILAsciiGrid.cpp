@@ -1,5 +1,5 @@
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILText.h"
-#include "elevation/read/uBILPaths.h"
 #include "elevation/read/uBILReader.h"
 
 #include <QFile>

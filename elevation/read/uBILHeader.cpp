@@ -1,6 +1,6 @@
-#include "elevation/grid/uBILGrid.h"
+#include "elevation/grid/uBILGridValue.h"
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILText.h"
-#include "elevation/read/uBILPaths.h"
 #include "elevation/read/uBILReader.h"
 
 #include <QFileInfo>
@@ -317,15 +317,6 @@ int64_t readPlaced(const QString &path, bil::SampleType kind, Placement at,
 }
 
 } // namespace
-
-void ReadBILHeader(const QString &path)
-{
-    const bil::GridLayout layout = bil::readHeader(path).layout;
-    BILBigEndian = layout.bigEndian;
-    BILWidth = int32_t(layout.width);
-    BILHeight = int32_t(layout.height);
-    BILNoData = layout.noData;
-}
 
 namespace bil {
 

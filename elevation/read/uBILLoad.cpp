@@ -1,10 +1,9 @@
 #include "elevation/read/uBILLoad.h"
 
 #include "elevation/grid/uBILBands.h"
-#include "elevation/grid/uBILGrid.h"
-#include "elevation/read/uBILPaths.h"
+#include "elevation/grid/uBILGridValue.h"
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/read/uBILReader.h"
-#include "elevation/render/uBILRender.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,20 +15,6 @@
 #include <vector>
 
 namespace {
-
-bil::GridLayout currentLayout()
-{
-    return {BILBigEndian, BILWidth, BILHeight, BILNoData};
-}
-
-// Sizes beyond 32 bits are refused before a grid is described.
-void setLayout(const bil::GridLayout &l)
-{
-    BILBigEndian = l.bigEndian;
-    BILWidth = int32_t(l.width);
-    BILHeight = int32_t(l.height);
-    BILNoData = l.noData;
-}
 
 // Opens the sample file and makes sure it holds the grid's bytes; throws,
 // naming the file, when it cannot be opened or is too short.
@@ -69,41 +54,6 @@ void readSamples(QFile &file, int64_t count, int16_t *target, bil::Steps &steps)
         got += n;
         steps.advance(n / 2);
     }
-}
-
-// The 16-bit samples of path as layout says, in host order.
-bil::GridSource rawSource(const QString &path, const bil::GridLayout &layout,
-                          std::optional<BILGeoReference> geo)
-{
-    bil::GridSource source;
-    source.width = layout.width;
-    source.height = layout.height;
-    source.noData = layout.noData;
-    source.bigEndian = layout.bigEndian;
-    source.geo = geo;
-    source.read = [path, layout](int16_t *whole, float *, const bil::CellRegion &wanted,
-                                 int threads, bil::Steps &steps) {
-        QFile file(path);
-        openSamples(file, layout.width, layout.height);
-        // Whole rows: a row's samples lie together in the file.
-        int16_t *first = whole + int64_t(wanted.y0) * layout.width;
-        const int64_t count = int64_t(wanted.rows()) * layout.width;
-        if (!file.seek(int64_t(wanted.y0) * layout.width * 2))
-            throw BILError(QStringLiteral("Cannot read the sample file \"%1\": %2")
-                               .arg(bil::nativePath(path), file.errorString())
-                               .toStdString());
-        readSamples(file, count, first, steps);
-        if (!layout.bigEndian) return int64_t(0);
-        bil::forEachBand(
-            wanted.rows(),
-            [&](int jb, int je) {
-                int16_t *band = first + int64_t(jb) * layout.width;
-                qFromBigEndian<int16_t>(band, int64_t(je - jb) * layout.width, band);
-            },
-            threads);
-        return int64_t(0);
-    };
-    return source;
 }
 
 // An SRTM tile is square: 2 n^2 bytes hold n x n samples (1201 at three arc
@@ -276,13 +226,42 @@ std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callb
     }
 }
 
-} // namespace bil
+GridSource rawSource(const QString &path, const GridLayout &layout,
+                     std::optional<BILGeoReference> geo)
+{
+    bil::GridSource source;
+    source.width = layout.width;
+    source.height = layout.height;
+    source.noData = layout.noData;
+    source.bigEndian = layout.bigEndian;
+    source.geo = geo;
+    source.read = [path, layout](int16_t *whole, float *, const bil::CellRegion &wanted,
+                                 int threads, bil::Steps &steps) {
+        QFile file(path);
+        openSamples(file, layout.width, layout.height);
+        // Whole rows: a row's samples lie together in the file.
+        int16_t *first = whole + int64_t(wanted.y0) * layout.width;
+        const int64_t count = int64_t(wanted.rows()) * layout.width;
+        if (!file.seek(int64_t(wanted.y0) * layout.width * 2))
+            throw BILError(QStringLiteral("Cannot read the sample file \"%1\": %2")
+                               .arg(bil::nativePath(path), file.errorString())
+                               .toStdString());
+        readSamples(file, count, first, steps);
+        if (!layout.bigEndian) return int64_t(0);
+        bil::forEachBand(
+            wanted.rows(),
+            [&](int jb, int je) {
+                int16_t *band = first + int64_t(jb) * layout.width;
+                qFromBigEndian<int16_t>(band, int64_t(je - jb) * layout.width, band);
+            },
+            threads);
+        return int64_t(0);
+    };
+    return source;
+}
 
-namespace {
-
-// Reads the samples of source into a grid of its own.
-std::optional<bil::Grid> readGrid(const QString &path, const bil::GridSource &source,
-                                  const bil::LoadCallbacks &callbacks)
+std::optional<Grid> readGrid(const QString &path, const GridSource &source,
+                             const LoadCallbacks &callbacks)
 {
     std::optional<bil::Grid> grid = bil::gridFor(source, callbacks);
     if (!grid) return std::nullopt;
@@ -299,179 +278,6 @@ std::optional<bil::Grid> readGrid(const QString &path, const bil::GridSource &so
     return grid;
 }
 
-// The window's answer to the layout question: the program's dialog, which
-// reads and writes the layout globals and gives -1 for a cancel.
-bool askThroughHook(const QString &, bil::GridLayout &layout)
-{
-    if (!BILAskLayout) return false;
-    // The globals describe the grid held until the new one is read.
-    const bil::GridLayout held = currentLayout();
-    setLayout(layout);
-    BILAskLayout();
-    const bil::GridLayout answer = currentLayout();
-    setLayout(held);
-    if (answer.width == -1) return false;
-    layout = answer;
-    return true;
-}
-
-// Loading for the globals: up to capacity samples (0: any number), 16-bit
-// ones staged in BILData where they fit, so that BILRaw keeps the grid
-// shown until every sample has been read.
-bil::LoadCallbacks globalCallbacks(int64_t capacity)
-{
-    bil::LoadCallbacks callbacks{askThroughHook, bil::showError, capacity, BILData, BILCapacity};
-    callbacks.warn = bil::showError;
-    return callbacks;
-}
-
-// The layout globals and the georeference describe grid.
-void describe(const bil::Grid &grid)
-{
-    setLayout({grid.bigEndian, grid.width(), grid.height(), grid.view().noData});
-    BILGeoRef = grid.geo;
-}
-
-// The whole metres of sample i of heights, as BILRaw holds them.
-int16_t wholeMetres(const bil::HeightsView &heights, int64_t i)
-{
-    return heights.real ? bil::heightFrom(double(heights.real[i])) : heights.whole[i];
-}
-
-// The read's progress held at its end, for the work after its last band
-// (the preview, publishing), which still hears a stop.
-bil::Progress atTheEnd(const bil::Progress &progress)
-{
-    if (!progress) return {};
-    return [progress](bil::Doing doing, const QString &file, double) {
-        return progress(doing, file, 1.0);
-    };
-}
-
-// Makes grid the one the globals hold: its samples in BILRaw in host order
-// (floats to whole metres), their working values in BILData. The preview is
-// rendered first, from the grid alone, so that a stop asked for meanwhile
-// finds the globals still holding the previous grid.
-void publish(bil::Grid &grid, QImage &preview, const bil::Progress &progress)
-{
-    QImage image(grid.width(), grid.height(), QImage::Format_ARGB32);
-    if (image.isNull()) throw std::bad_alloc();
-    const bil::HeightsView &heights = grid.view();
-    const int32_t width = grid.width(), noData = heights.noData;
-    const bil::ColorLut lut = bil::colorLut(TextureColor);
-    auto *pixels = reinterpret_cast<TAlphaColor *>(image.bits());
-    const qsizetype pitch = image.bytesPerLine() / 4;
-    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, grid.height());
-    steps.on(grid.name);
-    bil::forEachBand(grid.height(), [&](int yb, int ye) {
-        std::vector<int16_t> working(static_cast<size_t>(width));
-        for (int y = yb; y < ye; ++y) {
-            const int64_t row = int64_t(y) * width;
-            for (int i = 0; i < width; ++i)
-                working[size_t(i)] = bil::workingSample(wholeMetres(heights, row + i), noData);
-            bil::renderRow(lut, working.data(), width, pixels + pitch * y);
-            steps.advance(1);
-        }
-    });
-    describe(grid);
-    bil::forEachBand(BILHeight, [&](int yb, int ye) {
-        for (int64_t i = int64_t(yb) * width, end = int64_t(ye) * width; i < end; ++i) {
-            const int16_t v = wholeMetres(heights, i);
-            BILRaw[i] = v;
-            BILData[i] = bil::workingSample(v, noData);
-        }
-    });
-    bil::heldGrid = heights.real ? std::move(grid) : bil::Grid();
-    preview = std::move(image);
-    bil::reportColorTableProblem();
-}
-
-// The fewest cells per preview pixel along each side that keep a preview of
-// a width x height grid within the globals' capacity.
-int previewStep(int64_t width, int64_t height)
-{
-    int step = 1;
-    while (((width + step - 1) / step) * ((height + step - 1) / step) > BILCapacity)
-        ++step;
-    return step;
-}
-
-// Holds grid, beyond the globals' capacity, as the grid shown: its preview
-// shows the cell in the middle of every step x step block. The globals
-// change only once the preview is done, so a stop keeps the previous grid.
-void hold(bil::Grid &grid, QImage &preview, int step, const bil::Progress &progress)
-{
-    const int32_t width = grid.width(), height = grid.height();
-    QImage image((width + step - 1) / step, (height + step - 1) / step, QImage::Format_ARGB32);
-    if (image.isNull()) throw std::bad_alloc();
-    const bil::HeightsView &heights = grid.view();
-    const bil::ColorLut lut = bil::colorLut(TextureColor);
-    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, image.height());
-    steps.on(grid.name);
-    bil::forEachBand(image.height(), [&](int jb, int je) {
-        for (int j = jb; j < je; ++j) {
-            const int64_t row = int64_t(std::min(j * step + step / 2, height - 1)) * width;
-            auto *out = reinterpret_cast<TAlphaColor *>(image.scanLine(j));
-            for (int i = 0; i < image.width(); ++i) {
-                const int16_t v =
-                    wholeMetres(heights, row + std::min(i * step + step / 2, width - 1));
-                out[i] = lut[size_t(bil::workingSample(v, heights.noData) + BILHeightOffset)];
-            }
-            steps.advance(1);
-        }
-    });
-    describe(grid);
-    bil::heldGrid = std::move(grid);
-    preview = std::move(image);
-    bil::reportColorTableProblem();
-}
-
-// Opens paths into the globals as callbacks say; gives the preview's scale.
-// A load that fails, is cancelled or is refused puts back the grid still
-// held, so that a later export reads the samples with their own layout and
-// the caption still names them.
-BILPreviewScale openInto(const QStringList &paths, QImage &preview,
-                         const bil::LoadCallbacks &callbacks)
-{
-    const QString nameBefore = BILFileName, &path = paths.front();
-    BILFileName = path;
-    preview = QImage();
-    BILPreviewScale scale;
-    try {
-        bil::whileDoing(QStringLiteral("open \"%1\"").arg(bil::nativePath(path)), [&] {
-            std::optional<bil::Grid> grid = paths.size() == 1 ? bil::loadGrid(path, callbacks)
-                                                              : bil::loadMosaic(paths, callbacks);
-            if (!grid) return;
-            scale = {grid->width(), grid->height(), previewStep(grid->width(), grid->height())};
-            if (scale.step == 1)
-                publish(*grid, preview, callbacks.progress);
-            else
-                hold(*grid, preview, scale.step, callbacks.progress);
-        });
-    } catch (...) {
-        BILFileName = nameBefore;
-        SmoothBIL(0); // the samples may have been staged there
-        throw;
-    }
-    if (preview.isNull()) {
-        BILFileName = nameBefore;
-        return {};
-    }
-    return scale;
-}
-
-} // namespace
-
-namespace bil {
-
-BILPreviewScale openIntoGlobals(const QStringList &paths, QImage &preview, LoadCallbacks callbacks)
-{
-    LoadCallbacks globals = globalCallbacks(0);
-    globals.askLayout = std::move(callbacks.askLayout);
-    globals.progress = std::move(callbacks.progress);
-    return openInto(paths, preview, globals);
-}
-
 std::optional<Grid> loadGrid(const QString &path, const LoadCallbacks &callbacks)
 {
     std::optional<Grid> grid;
@@ -483,37 +289,3 @@ std::optional<Grid> loadGrid(const QString &path, const LoadCallbacks &callbacks
 }
 
 } // namespace bil
-
-void OpenBILFile(const QString &path, QImage &preview)
-{
-    openInto({path}, preview, globalCallbacks(BILCapacity));
-}
-
-BILPreviewScale OpenAnyBILFile(const QString &path, QImage &preview)
-{
-    return openInto({path}, preview, globalCallbacks(0));
-}
-
-BILPreviewScale OpenBILMosaic(const QStringList &paths, QImage &preview)
-{
-    return openInto(paths, preview, globalCallbacks(0));
-}
-
-void LoadBILFile(const QString &path, QImage &preview)
-{
-    if (std::optional<bil::Grid> grid = bil::loadGrid(path, globalCallbacks(BILCapacity)))
-        publish(*grid, preview, {});
-}
-
-void ReadBILData(const QString &path, QImage &preview)
-{
-    if (std::optional<bil::Grid> grid = readGrid(
-            path, rawSource(path, currentLayout(), std::nullopt), globalCallbacks(BILCapacity)))
-        publish(*grid, preview, {});
-}
-
-QString BILCaption()
-{
-    if (BILFileName.isEmpty()) return QStringLiteral("RELIEVA");
-    return QStringLiteral("RELIEVA - ") + BILFileName.sliced(bil::fileNameStart(BILFileName));
-}

@@ -35,19 +35,16 @@ struct LoadCallbacks
     std::function<void(const QString &text)> warn{};
 };
 
-// Opens paths, one file or tiles as one grid, into the globals as
-// OpenAnyBILFile and OpenBILMosaic do, but asking for layouts through
-// callbacks.askLayout instead of BILAskLayout, and telling callbacks.progress
-// how far it has got; the rest of callbacks is the globals' own. A progress
-// that stops it throws Cancelled, with the grid held before kept.
-BILPreviewScale openIntoGlobals(const QStringList &paths, QImage &preview, LoadCallbacks callbacks);
-
 // How the samples of path are read: by the reader of its kind, else as its
 // header or the layout question lays them out. Nullopt when the question
 // was cancelled, or the header gave -1 for a width, as a cancel does.
 // Throws BILError naming the file when it is no grid file or checkPlace
 // refuses where it lies.
 std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks);
+
+// The 16-bit samples of path as layout lays them out, in host order.
+GridSource rawSource(const QString &path, const GridLayout &layout,
+                     std::optional<BILGeoReference> geo);
 
 // Refuses, naming path and the value, a georeference that places source
 // nowhere: an origin that is no number, cells not of a positive finite
@@ -64,6 +61,12 @@ void readInto(Grid &grid, const QString &path, const GridSource &source, const C
 // Room for the samples of source, not yet read, or nullopt after telling
 // callbacks.refuse why there is none.
 std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callbacks);
+
+// Reads the cells of source that callbacks.wanted asks for into a grid of
+// its own, named path, or nullopt after callbacks.refuse was told why there
+// is no room for it.
+std::optional<Grid> readGrid(const QString &path, const GridSource &source,
+                             const LoadCallbacks &callbacks);
 
 // The grid of path, or nullopt when the layout question was cancelled or
 // the grid refused. A grid whose memory cannot be had is refused before a

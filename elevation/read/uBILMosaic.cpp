@@ -2,8 +2,8 @@
 // across tile borders is smoothed and exported as if one file held it.
 #include "elevation/read/uBILLoad.h"
 
-#include "elevation/grid/uBILGrid.h"
-#include "elevation/read/uBILPaths.h"
+#include "elevation/grid/uBILGridValue.h"
+#include "elevation/grid/uBILPaths.h"
 
 #include <algorithm>
 #include <cmath>

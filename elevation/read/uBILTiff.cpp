@@ -1,8 +1,8 @@
 // TIFF and GeoTIFF through libtiff, the georeferencing keys through libgeotiff.
 
 #include "elevation/grid/uBILBands.h"
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILText.h"
-#include "elevation/read/uBILPaths.h"
 #include "elevation/read/uBILReader.h"
 #include "elevation/read/uBILTiffSupport.h"
 

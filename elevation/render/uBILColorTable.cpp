@@ -1,8 +1,12 @@
-#include "elevation/grid/uBILGrid.h"
+#include "elevation/render/uBILColorTable.h"
+
+#include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILText.h"
-#include "elevation/read/uBILPaths.h"
+#include "elevation/render/uBILRender.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>

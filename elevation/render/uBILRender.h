@@ -3,10 +3,16 @@
 // Turning the working samples into pixels through a table with one entry per
 // height, shared by the preview and the export.
 
+#include "common/uAlphaColor.h"
 #include "elevation/grid/uBILBands.h"
-#include "elevation/uFMXBILUtils.h"
+#include "elevation/grid/uBILHeights.h"
+#include "elevation/grid/uBILTypes.h"
 
 #include <vector>
+
+using BILColorFunc = TAlphaColor (*)(int16_t height);
+
+TAlphaColor MakeColor(int red, int green, int blue);
 
 namespace bil {
 
@@ -15,23 +21,6 @@ namespace bil {
 // replaces one call per pixel.
 using ColorLut = std::vector<TAlphaColor>;
 ColorLut colorLut(BILColorFunc color);
-
-// Rounds to the nearest integer, halves to even, for |v| < 2^51: adding and
-// taking away 1.5 * 2^52 leaves no fraction bits, and the default rounding
-// mode breaks ties to even. Unlike std::nearbyint it compiles to two adds,
-// which vectorise.
-inline double roundHalfEven(double v)
-{
-    constexpr double magic = 6755399441055744.0;
-    return (v + magic) - magic;
-}
-
-// The same for floats, |v| < 2^22.
-inline float roundHalfEven(float v)
-{
-    constexpr float magic = 12582912.0f;
-    return (v + magic) - magic;
-}
 
 // The grey level of height h where lowest is black and highest is white
 // (level top): halves to even, heights beyond the range at its ends, all

@@ -1,4 +1,4 @@
-#include "elevation/read/uBILPaths.h"
+#include "elevation/grid/uBILPaths.h"
 
 #include <QDir>
 #include <QFile>
