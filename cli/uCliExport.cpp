@@ -214,12 +214,11 @@ private:
     std::optional<bil::CellRegion> boxCells(qsizetype k, const bil::Grid &grid)
     {
         const bil::MapBox &b = *o.box;
-        const QString box = QStringLiteral("--bbox %1,%2,%3,%4%5")
-                                .arg(b.west, 0, 'g', 12)
-                                .arg(b.south, 0, 'g', 12)
-                                .arg(b.east, 0, 'g', 12)
-                                .arg(b.north, 0, 'g', 12)
-                                .arg(b.lonLat ? QStringLiteral(" --bbox-lonlat") : QString());
+        const auto number = [](double v) { return QString::number(v, 'g', 12); };
+        const QString box =
+            QStringLiteral("--bbox %1,%2,%3,%4%5")
+                .arg(number(b.west), number(b.south), number(b.east), number(b.north),
+                     b.lonLat ? QStringLiteral(" --bbox-lonlat") : QString());
         if (!grid.geo) {
             fail(k, QStringLiteral("%1: the grid does not say where it lies.").arg(box));
             return std::nullopt;
@@ -320,8 +319,8 @@ private:
         if (!o.quiet)
             log << step(k) << jobs[size_t(k)].name << " -> " << images.join(QStringLiteral(", "))
                 << (tiled ? QStringLiteral(" in %1 x %2 tiles")
-                                .arg(options.tilesAcross)
-                                .arg(options.tilesDown)
+                                .arg(QString::number(options.tilesAcross),
+                                     QString::number(options.tilesDown))
                           : QString())
                 << " (" << written(report, in->region) << ", "
                 << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s)" << Qt::endl;

@@ -1657,4 +1657,212 @@ TEST_F(CliProgram, MessagesNameTheRealCause)
     EXPECT_FALSE(QFileInfo::exists(path("plain/sub")));
 }
 
+// A file name holding "%2" is told as it is in every message that names a
+// file: arg() chained after a name once put the next part in its place.
+TEST_F(CliProgram, AFileNameHoldingAPercentSignIsToldAsItIs)
+{
+    const auto folder = [this](const QString &name) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name)) << name.toStdString();
+    };
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        folder(QFileInfo(name).path());
+        write(name, bytes);
+    };
+    const auto link = [&](const QString &target, const QString &name) {
+        folder(QFileInfo(name).path());
+        ASSERT_TRUE(QFile::link(target, path(name))) << name.toStdString();
+    };
+    const QByteArray samples(kWidth * kHeight * 2, '\0'), header = "NCOLS 29\nNROWS 17\n";
+    put("a%2b.asc", asciiGrid(grid(100, -9999), kWidth, -9999));
+    put("coarse-a%2b/a%2b.asc", "ncols 3\nnrows 3\nxllcorner 11\nyllcorner 57\ncellsize 0.02\n"
+                                "1 2 3\n4 5 6\n7 8 9\n");
+    put("tiny-a%2b/a%2b.asc", "ncols 3\nnrows 3\nxllcorner 600000\nyllcorner 0\ncellsize 1e-12\n"
+                              "1 2 3\n4 5 6\n7 8 9\n");
+    put("word-a%2b/a%2b.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                              "1 2 x\n4 5 6\n");
+    put("size-a%2b/a%2b.asc", "ncols 2.5\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n");
+    folder("dir-a%2b/a%2b.bil");
+    put("fake-a%2b/a%2b.tif", "no tiff");
+    put("hdr-a%2b/a%2b.bil", samples);
+    folder("hdr-a%2b/a%2b.hdr");
+    put("loop-a%2b/a%2b.bil", samples);
+    link("a%2b.hdr", "loop-a%2b/a%2b.hdr");
+    put("ncols-a%2b/a%2b.bil", samples);
+    put("ncols-a%2b/a%2b.hdr", "NCOLS 29.0\nNROWS 17\n");
+    put("nbits-a%2b/a%2b.bil", samples);
+    put("nbits-a%2b/a%2b.hdr", header + "NBITS 12\n");
+    // Reading a process's own memory at address 0 fails, even for root.
+    put("mem-a%2b/a%2b.bil", samples);
+    link("/proc/self/mem", "mem-a%2b/a%2b.hdr");
+    link("/proc/self/mem", "mem-a%2b/a%2b.txt");
+    put("short-a%2b/a%2b.bil", QByteArray(100, '\0'));
+    put("short-a%2b/a%2b.hdr", header);
+    put("float-a%2b/a%2b.bil", QByteArray(100, '\0'));
+    put("float-a%2b/a%2b.hdr", header + "NBITS 32\nPIXELTYPE FLOAT\n");
+    put("raw-a%2b/a%2b.bil", QByteArray(10, '\0'));
+    put("hgt-a%2b/a%2b.hgt", QByteArray(18, '\1'));
+    put("srtm-a%2b/N95E200a%2b.hgt", QByteArray(18, '\1'));
+    put("nogeo-a%2b/a%2b.bil", samples);
+    put("nogeo-a%2b/a%2b.hdr", header);
+    put("colours-a%2b/a%2b.txt", "no colour here\n");
+    put("empty-a%2b/a%2b.txt", "");
+    put("file-a%2b", "a file, not a folder");
+    // Folders where a file is to go.
+    for (const char *name :
+         {"write-a%2b/a%2b.-tx.png", "tile-a%2b/a%2b.-tx_x1_y0.png", "exists-a%2b/a%2b.png",
+          "lock-a%2b/.relieva.lock", "journal-a%2b/.relieva.journal", "cut-a%2b/a%2b.old"})
+        folder(QString::fromUtf8(name));
+    // A save cut short whose one rename meets that folder.
+    put("cut-a%2b/.relieva.journal", "a%2b.tmp/a%2b.old\n");
+    put("cut-a%2b/a%2b.tmp", "new");
+    // From other writers: a picture, heights no ground has, degrees, a grid turned.
+    folder("rgb-a%2b");
+    runTool({"gdal_create", "-q", "-of", "GTiff", "-ot", "Byte", "-bands", "3", "-outsize", "16",
+             "16", "-co", "PHOTOMETRIC=RGB", "rgb-a%2b/a%2b.tif"},
+            dir.path());
+    folder("inf-a%2b");
+    runTool({"/usr/bin/python3", "-c",
+             "from osgeo import gdal\nimport numpy\n"
+             "d = gdal.GetDriverByName('GTiff').Create('inf-a%2b/a%2b.tif', 2, 2, 1, "
+             "gdal.GDT_Float32)\n"
+             "d.GetRasterBand(1).WriteArray(numpy.array([[1, 3e38], [5, 8]]))\nd = None\n"},
+            dir.path());
+    folder("deg-a%2b");
+    runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-ot", "Int16", "a%2b.asc",
+             "deg-a%2b/a%2b.tif"},
+            dir.path());
+    put("turned-a%2b/a%2b.vrt",
+        QStringLiteral("<VRTDataset rasterXSize=\"%1\" rasterYSize=\"%2\">\n"
+                       "  <GeoTransform>10, 0.1, 0.02, 50, 0.01, -0.1</GeoTransform>\n"
+                       "  <VRTRasterBand dataType=\"Int16\" band=\"1\"><SimpleSource>\n"
+                       "    <SourceFilename relativeToVRT=\"1\">../a%2b.asc</SourceFilename>\n"
+                       "  </SimpleSource></VRTRasterBand>\n"
+                       "</VRTDataset>\n")
+            .arg(QString::number(kWidth), QString::number(kHeight))
+            .toLatin1());
+    runTool({"gdal_translate", "-q", "turned-a%2b/a%2b.vrt", "turned-a%2b/a%2b.tif"}, dir.path());
+
+    const QString isFolder = qt_error_string(EISDIR);
+    const struct
+    {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{"-o", "out-a%2b/", "gone-a%2b/a%2b.tif"},
+         "[1/1] gone-a%2b/a%2b.tif: failed: Cannot open \"gone-a%2b/a%2b.tif\": No such file or "
+         "directory."},
+        {{"-o", "out-a%2b/", "dir-a%2b/a%2b.bil"},
+         "Cannot open \"dir-a%2b/a%2b.bil\": it is a folder."},
+        {{"-o", "out-a%2b/", "fake-a%2b/a%2b.tif"},
+         "Cannot open \"fake-a%2b/a%2b.tif\": it is named as a TIFF file, but it is not one."},
+        {{"-o", "out-a%2b/", "rgb-a%2b/a%2b.tif"},
+         "Cannot read the TIFF file \"rgb-a%2b/a%2b.tif\": it holds a picture in RGB colours, "
+         "not heights."},
+        {{"-o", "out-a%2b/", "word-a%2b/a%2b.asc"},
+         "The ASCII grid \"word-a%2b/a%2b.asc\" cannot be read: line 6 holds \"x\", which is not "
+         "a number."},
+        {{"-o", "out-a%2b/", "size-a%2b/a%2b.asc"},
+         "The ASCII grid \"size-a%2b/a%2b.asc\" gives NCOLS 2.5, which is no size of a grid."},
+        {{"-o", "out-a%2b/", "hdr-a%2b/a%2b.bil"},
+         "The header \"hdr-a%2b/a%2b.hdr\" cannot be read: it is a folder."},
+        {{"-o", "out-a%2b/", "loop-a%2b/a%2b.bil"},
+         "The header \"loop-a%2b/a%2b.hdr\" cannot be read: " + qt_error_string(ELOOP)},
+        {{"-o", "out-a%2b/", "ncols-a%2b/a%2b.bil"},
+         "The header \"ncols-a%2b/a%2b.hdr\" gives NCOLS 29.0, which cannot be read: a whole "
+         "number of columns from 1 to 2147483647 is needed."},
+        {{"-o", "out-a%2b/", "nbits-a%2b/a%2b.bil"},
+         "The header \"nbits-a%2b/a%2b.hdr\" gives NBITS 12, which cannot be read: samples of 8, "
+         "16 or 32 bits only."},
+        {{"-o", "out-a%2b/", "mem-a%2b/a%2b.bil"}, "Cannot read \"mem-a%2b/a%2b.hdr\": "},
+        {{"-o", "out-a%2b/", "short-a%2b/a%2b.bil"},
+         "The sample file \"short-a%2b/a%2b.bil\" is too short: 29 x 17 samples need 986 bytes, "
+         "but it holds 100."},
+        {{"-o", "out-a%2b/", "float-a%2b/a%2b.bil"},
+         "The sample file \"float-a%2b/a%2b.bil\" is too short for the 29 x 17 grid its header "
+         "describes: it holds 100 bytes."},
+        {{"-o", "out-a%2b/", "raw-a%2b/a%2b.bil"},
+         "\"raw-a%2b/a%2b.bil\" has no header, and its 10 bytes are not the 103680000 that "
+         "10800 x 4800 samples need"},
+        {{"-o", "out-a%2b/", "hgt-a%2b/a%2b.hgt"},
+         "hgt-a%2b/a%2b.hgt: no header; read as 3 x 3, be, missing -32768"},
+        {{"-o", "out-a%2b/", "srtm-a%2b/N95E200a%2b.hgt"},
+         "The name of \"srtm-a%2b/N95E200a%2b.hgt\" places it at N95 E200, which is on no map"},
+        {{"-o", "out-a%2b/", "inf-a%2b/a%2b.tif"},
+         "relieva: warning: \"inf-a%2b/a%2b.tif\" holds 1 heights that no ground has"},
+        {{"-o", "out-a%2b/", "tiny-a%2b/a%2b.asc"},
+         "\"tiny-a%2b/a%2b.asc\" gives cells as wide as 1e-12, which places the grid nowhere: at "
+         "its left edge of 600000 such cells fall on one another."},
+        {{"-o", "out-a%2b/", "--common-range", "a%2b.asc"}, "[1/1] scanned a%2b.asc: heights "},
+        {{"-o", "mosaic-a%2b/a%2b.png", "--mosaic", "a%2b.asc", "nogeo-a%2b/a%2b.bil"},
+         "[1/1] a%2b.asc + 1: failed: Cannot join \"nogeo-a%2b/a%2b.bil\" with the other tiles: "
+         "it does not say where it lies."},
+        {{"-o", "mosaic-a%2b/a%2b.png", "--mosaic", "a%2b.asc", "coarse-a%2b/a%2b.asc"},
+         "Cannot join \"a%2b.asc\" and \"coarse-a%2b/a%2b.asc\" into one grid: their cells differ "
+         "in size (0.02 x 0.02 against 0.01 x 0.01)."},
+        {{"-o", "tiles-a%2b/a%2b.png", "--tiles", "2x2", "a%2b.asc"},
+         "[1/1] a%2b.asc -> tiles-a%2b/a%2b.-tx.png, tiles-a%2b/a%2b.-ht.png in 2 x 2 tiles ("},
+        {{"-o", "tiles-a%2b/a%2b.png", "--tiles", "3x3", "a%2b.asc"},
+         "Cannot write \"tiles-a%2b/a%2b.png\" in 3 x 3 tiles that share their edges: 29 x 17 "
+         "samples less one do not divide into them;"},
+        {{"-o", "write-a%2b/a%2b.png", "a%2b.asc"},
+         "Cannot write \"write-a%2b/a%2b.-tx.png\": " + isFolder},
+        {{"-o", "tile-a%2b/a%2b.png", "--tiles", "2x2", "a%2b.asc"},
+         "Cannot write \"tile-a%2b/a%2b.-tx_x1_y0.png\": " + isFolder},
+        {{"-o", "out-a%2b/", "--world-file", "turned-a%2b/a%2b.tif"},
+         "relieva: warning: turned-a%2b/a%2b.tif lies turned against north, which no world file "
+         "here can place; none is written."},
+        {{"-o", "utm-a%2b/a%2b.png", "--utm", "a%2b.asc"},
+         "relieva: warning: The grid is in map coordinates already; \"utm-a%2b/a%2b.png\" keeps "
+         "them."},
+        {{"-o", "utm-a%2b/a%2b.png", "--utm", "--layout", "3,3,be,-32768", "hgt-a%2b/a%2b.hgt"},
+         "Cannot write \"utm-a%2b/a%2b.png\" in UTM: the grid does not say where it lies."},
+        {{"-o", "big-a%2b/a%2b.png", "--size", "1000000", "a%2b.asc"},
+         "Cannot write \"big-a%2b/a%2b.png\": 1000000 x 1000000 samples need "},
+        {{"-o", "engine-a%2b/a%2b.exr", "--engine", "godot", "--keep-degrees", "deg-a%2b/a%2b.tif"},
+         "relieva: warning: deg-a%2b/a%2b.tif: the cells are "},
+        {{"-o", "out-a%2b/", "--colors", "gone-a%2b/a%2b.txt", "a%2b.asc"},
+         "relieva: --colors gone-a%2b/a%2b.txt: no such file."},
+        {{"-o", "out-a%2b/", "--colors", "colours-a%2b/a%2b.txt", "a%2b.asc"},
+         "relieva: --colors: The colour table \"" + path("colours-a%2b/a%2b.txt") +
+             "\" has no line of a height, red, green and blue: textures will be black."},
+        {{"-o", "out-a%2b/", "--colors", "empty-a%2b/a%2b.txt", "a%2b.asc"},
+         "relieva: --colors: The colour table \"" + path("empty-a%2b/a%2b.txt") +
+             "\" is empty: textures will be transparent."},
+        {{"-o", "out-a%2b/", "--colors", "mem-a%2b/a%2b.txt", "a%2b.asc"},
+         "relieva: --colors: The colour table \"" + path("mem-a%2b/a%2b.txt") +
+             "\" cannot be read ("},
+        {{"-o", "file-a%2b/a%2b", "a%2b.asc", "srtm-a%2b/N95E200a%2b.hgt"},
+         "relieva: the folder \"file-a%2b/a%2b\" cannot be made: \"file-a%2b\" is a file, not a "
+         "folder."},
+        {{"-o", "out-a%2b/", "a%2b.asc", "coarse-a%2b/a%2b.asc"},
+         "relieva: a%2b.asc and coarse-a%2b/a%2b.asc would both be written to "
+         "out-a%2b/a%2b.png."},
+        {{"-o", "exists-a%2b/a%2b.png", "a%2b.asc"},
+         "--export exists-a%2b/a%2b.png: a folder of that name exists, so OUTPUT is a folder, not "
+         "an image name."},
+        {{"-o", "out-a%2b/a%2b.bmp", "--type", "png16", "a%2b.asc"},
+         "--type png16 writes .png, which does not match --export out-a%2b/a%2b.bmp: give "
+         "--export out-a%2b/a%2b.png."},
+        {{"-o", "out-a%2b/a%2b.xyz", "a%2b.asc"},
+         "--export out-a%2b/a%2b.xyz: the name must end in .png, .bmp, .r16, .exr or .tif, or "
+         "give --type."},
+        {{"-o", "out-a%2b/", "--mosaic", "a%2b.asc", "coarse-a%2b/a%2b.asc"},
+         "--export out-a%2b/: a mosaic is one image name, not a folder."},
+        {{"-o", "lock-a%2b/a%2b.png", "a%2b.asc"},
+         "Cannot write \"lock-a%2b/a%2b.-tx.png\": the folder's lock file \"" +
+             path("lock-a%2b/.relieva.lock") + "\" is a folder, not a lock file."},
+        {{"-o", "journal-a%2b/a%2b.png", "a%2b.asc"},
+         "Cannot write \"" + path("journal-a%2b/.relieva.journal") + "\": " + isFolder},
+        {{"-o", "cut-a%2b/a%2b.png", "a%2b.asc"},
+         "Cannot write \"cut-a%2b/a%2b.-tx.png\": an earlier save cut short, as \"" +
+             path("cut-a%2b/.relieva.journal") + "\" records, cannot be completed: " + isFolder},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun run = relieva(c.args);
+        EXPECT_TRUE(run.err.contains(c.says))
+            << c.args.join(u' ').toStdString() << "\nwanted: " << c.says.toStdString()
+            << "\ngot: " << run.err.toStdString();
+    }
+}
+
 } // namespace

@@ -702,6 +702,32 @@ TEST_F(MainWindowTest, ARefusalOnAnEmptyWindowLeavesItEmpty)
     EXPECT_FALSE(QFile::exists(dir.filePath("nothing.-tx.png")));
 }
 
+// A file name holding "%2" is told as it is in the boxes that name it.
+TEST_F(MainWindowTest, AFileNameHoldingAPercentSignIsToldAsItIs)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a%2b"));
+    const QString truncated = writeGrid(dir, "a%2b/a%2b", 200, 100);
+    ASSERT_TRUE(QFile::resize(truncated, 1000));
+    const QString missing = dir.filePath("a%2b/gone-a%2b.bil");
+    const struct
+    {
+        QString path, says;
+    } cases[] = {
+        {truncated, "The sample file \"" + truncated +
+                        "\" is too short: 200 x 100 samples need 40000 bytes, but it holds 1000."},
+        {missing, "Cannot open \"" + missing + "\": No such file or directory."},
+    };
+    for (const auto &c : cases) {
+        QString shown;
+        answerModal([&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) shown = box->text();
+            modal->close();
+        });
+        TApplication::ReportErrors([&] { window->openFile(c.path); });
+        EXPECT_EQ(shown.toStdString(), c.says.toStdString());
+    }
+}
+
 TEST_F(MainWindowTest, SaveWritesTheCropWithTheChosenTypeAndRadius)
 {
     open(writeGrid(dir, "tile", 200, 100));

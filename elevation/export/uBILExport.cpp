@@ -854,8 +854,10 @@ BILExportNames BILExportFileNames(const QString &fileName)
 QString BILTileName(const QString &image, int column, int row, int rows, bool unity)
 {
     const qsizetype dot = bil::extensionStart(image);
-    const QString place = unity ? QStringLiteral("_%1_%2").arg(column).arg(rows - 1 - row)
-                                : QStringLiteral("_x%1_y%2").arg(column).arg(row);
+    const QString place =
+        unity
+            ? QStringLiteral("_%1_%2").arg(QString::number(column), QString::number(rows - 1 - row))
+            : QStringLiteral("_x%1_y%2").arg(QString::number(column), QString::number(row));
     return image.left(dot) + place + image.sliced(dot);
 }
 

@@ -47,13 +47,12 @@ void place(Tile &tile, const Tile &first)
     if (g.geographic != f.geographic || (g.epsg && f.epsg && g.epsg != f.epsg))
         cannotJoin(first, tile, QStringLiteral("they are in different coordinate systems."));
     const auto same = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::abs(b); };
+    const auto number = [](double v) { return QString::number(v, 'g', 12); };
     if (!same(g.cellWidth, f.cellWidth) || !same(g.cellHeight, f.cellHeight))
         cannotJoin(first, tile,
                    QStringLiteral("their cells differ in size (%1 x %2 against %3 x %4).")
-                       .arg(g.cellWidth, 0, 'g', 12)
-                       .arg(g.cellHeight, 0, 'g', 12)
-                       .arg(f.cellWidth, 0, 'g', 12)
-                       .arg(f.cellHeight, 0, 'g', 12));
+                       .arg(number(g.cellWidth), number(g.cellHeight), number(f.cellWidth),
+                            number(f.cellHeight)));
     // Degrees go round: a tile just west of the antimeridian and one just
     // east of it are neighbours, whichever way each counts its longitudes.
     double east = g.left - f.left;
