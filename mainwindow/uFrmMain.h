@@ -28,7 +28,6 @@ class TFMXFlatBtn;
 class TFMXLine;
 class TFMXNote;
 class TSaveChoices;
-struct BILHeightRange;
 namespace Ui {
 class TFrmMain;
 }
@@ -36,21 +35,9 @@ namespace bil {
 struct GridLayout;
 }
 
-// Turns "desc|patterns;patterns|desc|patterns" into Qt's "desc (patterns patterns)" filters.
-QStringList QtNameFilters(const QString &filter);
-
 // Gives path's file name the extension (".bmp"), replacing the part from its
 // last dot or appending it when the name has none; folders stay as they are.
 QString ForceExtension(const QString &path, const QString &extension);
-
-// What the note after a save says: the heights mapped to black and white and
-// the metres one grey level stands for in a heightmap of that many bits.
-QString SavedRangeNote(const BILHeightRange &range, int heightmapBits);
-// The whole note after a save of crop (x0, y0, x1, y1): the range as above,
-// then the samples and cells written where they are not the crop's, and
-// what became of the cells that had no height.
-QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
-                  int heightmapBits);
 
 class TFrmMain : public QWidget
 {
