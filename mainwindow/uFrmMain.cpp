@@ -21,6 +21,7 @@
 #include "mainwindow/uFrmOption.h"
 #include "mainwindow/uReadout.h"
 #include "mainwindow/uSaveChoices.h"
+#include "mainwindow/uSettings.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -37,7 +38,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -56,16 +56,6 @@ QKeySequence standardKey(QKeySequence::StandardKey key, const char *usual)
     const QKeySequence standard(key);
     return standard.isEmpty() ? QKeySequence(QString::fromLatin1(usual)) : standard;
 }
-
-// The folders the dialogs start in, kept across runs.
-QSettings settings()
-{
-    return QSettings(QStringLiteral("relieva"), QStringLiteral("relieva"));
-}
-
-const QString OpenFolderKey = QStringLiteral("folders/open");
-const QString SaveFolderKey = QStringLiteral("folders/save");
-const QString SaveChoicesKey = QStringLiteral("save/choices");
 
 // The Save dialog's type for an engine's heightmap, or PNG without one;
 // the dialog lists the types as bil::imageKinds() does.
@@ -93,30 +83,6 @@ BILExportNames firstWrittenNames(const QString &path, const BILExportOptions &op
         for (QString *image : {&names.texture, &names.heightmap})
             *image = BILTileName(*image, 0, 0, options.tilesDown, options.unityTiles);
     return names;
-}
-
-// The save choices as kept between runs: "engine,size,utm,across,down,fill".
-TSaveChoices::State savedChoices()
-{
-    const QStringList parts = settings().value(SaveChoicesKey).toString().split(u',');
-    if (parts.size() != 6) return {};
-    return {parts[0],
-            parts[1].toInt(),
-            parts[2] == u"1",
-            std::max(1, parts[3].toInt()),
-            std::max(1, parts[4].toInt()),
-            parts[5] == u"1"};
-}
-
-void keepChoices(const TSaveChoices::State &s)
-{
-    settings().setValue(SaveChoicesKey, QStringLiteral("%1,%2,%3,%4,%5,%6")
-                                            .arg(s.engine)
-                                            .arg(s.size)
-                                            .arg(int(s.utm))
-                                            .arg(s.tilesAcross)
-                                            .arg(s.tilesDown)
-                                            .arg(int(s.fillVoids)));
 }
 
 } // namespace
@@ -177,9 +143,9 @@ void TFrmMain::FormCreate()
         connect(name, &QLineEdit::textChanged, this, &TFrmMain::followSaveName);
     connect(SaveDialog1, &QFileDialog::filterSelected, this, &TFrmMain::followSaveName);
     // The dialogs start where they were last used, in this run or an earlier one.
-    for (const auto &[dialog, key] :
-         {std::pair{OpenDialog1, OpenFolderKey}, std::pair{SaveDialog1, SaveFolderKey}}) {
-        const QString folder = settings().value(key).toString();
+    for (const auto &[dialog, kept] :
+         {std::pair{OpenDialog1, DialogFolder::Open}, std::pair{SaveDialog1, DialogFolder::Save}}) {
+        const QString folder = savedFolder(kept);
         if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog->setDirectory(folder);
     }
 
@@ -621,7 +587,7 @@ void TFrmMain::openFiles(const QStringList &paths)
     if (!opened || bitmap.isNull()) return;
     grid = scale;
     // A drop or the command line moves the dialog along, as a choice in it does.
-    rememberFolder(OpenDialog1, OpenFolderKey, paths[0]);
+    rememberFolder(OpenDialog1, DialogFolder::Open, paths[0]);
     // A mosaic is named by its first tile and how many more there are.
     setWindowTitle(paths.size() == 1 ? BILCaption()
                                      : QStringLiteral("%1 + %2").arg(
@@ -660,7 +626,7 @@ void TFrmMain::btSaveClick(QObject *)
     saveChoices->setGrid(BILWidth, BILHeight, BILGeoRef, {x0, y0, x1, y1});
     QString path = chosenFiles(SaveDialog1).value(0);
     if (path.isEmpty()) return;
-    rememberFolder(SaveDialog1, SaveFolderKey, path);
+    rememberFolder(SaveDialog1, DialogFolder::Save, path);
     keepChoices(saveChoices->state());
     const bil::ImageKind &kind = chosenKind(SaveDialog1);
     path = ForceExtension(path, kind.extension);
@@ -713,10 +679,10 @@ QStringList TFrmMain::chosenFiles(QFileDialog *dialog)
 }
 
 // The dialog starts in path's folder from now on, also in later runs.
-void TFrmMain::rememberFolder(QFileDialog *dialog, const QString &key, const QString &path)
+void TFrmMain::rememberFolder(QFileDialog *dialog, DialogFolder kept, const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    settings().setValue(key, folder);
+    keepFolder(kept, folder);
     if (dialog->directory().absolutePath() != folder) dialog->setDirectory(folder);
 }
 

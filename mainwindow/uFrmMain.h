@@ -24,6 +24,7 @@ class TFMXProgress;
 class QMimeData;
 class CropModel;
 enum class CropDrag;
+enum class DialogFolder;
 class TFMXFlatBtn;
 class TFMXLine;
 class TFMXNote;
@@ -120,7 +121,7 @@ private:
     // A move of line, pressed for drag: the crop follows it.
     void lineMoved(CropDrag drag, const TFMXLine *line, QPointF p);
     static QStringList chosenFiles(QFileDialog *dialog);
-    static void rememberFolder(QFileDialog *dialog, const QString &key, const QString &path);
+    static void rememberFolder(QFileDialog *dialog, DialogFolder kept, const QString &path);
     // Tells the save choices the file the Save dialog would write now.
     void followSaveName();
     // Asks before images of these names are replaced, if any is there.
