@@ -118,9 +118,24 @@ void TFrmMain::FormCreate()
     // Qt grabs the pointer for the pressed widget by itself: the lines and the
     // preview receive every move and the release of their own drags.
     ui->Image1->setBitmap(QImage());
+    ui->Label1->setText(frmMainTexts().smoothing);
+    createDialogs();
+    followSaveDialog();
+    restoreFolders();
+    createCommands();
+    ui->Image1->setReadout(ReadoutText);
+    wireKeys();
+    setAcceptDrops(true);
+    createOverlays();
+    wirePreview();
+    wireCornerBoxes();
+    dismissNoteOnInput();
+    setMinimumWidth(width());
+}
 
+void TFrmMain::createDialogs()
+{
     const FrmMainTexts &t = frmMainTexts();
-    ui->Label1->setText(t.smoothing);
     // Several tiles chosen open as one grid.
     OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog1->setNameFilters(QtNameFilters(t.openFilter));
@@ -135,6 +150,10 @@ void TFrmMain::FormCreate()
     if (auto *grid = qobject_cast<QGridLayout *>(SaveDialog1->layout()))
         grid->addWidget(saveChoices, grid->rowCount(), 0, 1, grid->columnCount());
     saveChoices->setState(savedChoices());
+}
+
+void TFrmMain::followSaveDialog()
+{
     connect(saveChoices, &TSaveChoices::engineChosen, this, [this](const bil::Engine *engine) {
         SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(saveTypeFor(engine)));
         followSaveName();
@@ -142,18 +161,28 @@ void TFrmMain::FormCreate()
     if (auto *name = SaveDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
         connect(name, &QLineEdit::textChanged, this, &TFrmMain::followSaveName);
     connect(SaveDialog1, &QFileDialog::filterSelected, this, &TFrmMain::followSaveName);
-    // The dialogs start where they were last used, in this run or an earlier one.
+}
+
+// The dialogs start where they were last used, in this run or an earlier one.
+void TFrmMain::restoreFolders()
+{
     for (const auto &[dialog, kept] :
          {std::pair{OpenDialog1, DialogFolder::Open}, std::pair{SaveDialog1, DialogFolder::Save}}) {
         const QString folder = savedFolder(kept);
         if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog->setDirectory(folder);
     }
+}
 
-    const auto command = [this](void (TFrmMain::*handler)(QObject *)) {
-        return [this, handler](QObject *sender) {
-            TApplication::ReportErrors([&] { (this->*handler)(sender); });
-        };
+std::function<void(QObject *)> TFrmMain::command(void (TFrmMain::*handler)(QObject *))
+{
+    return [this, handler](QObject *sender) {
+        TApplication::ReportErrors([&] { (this->*handler)(sender); });
     };
+}
+
+void TFrmMain::createCommands()
+{
+    const FrmMainTexts &t = frmMainTexts();
     fbOpen =
         new TFMXFlatBtn(this, ui->LayoutT, mtFluentSingle, QString::fromLatin1(SVGOpen), t.open, 0,
                         0, 0, command(&TFrmMain::btOpenClick), nullptr, false, false);
@@ -170,9 +199,11 @@ void TFrmMain::FormCreate()
     ui->layoutStrip->insertWidget(0, fbOpen);
     ui->layoutStrip->insertWidget(1, fbSave);
     ui->layoutStrip->addWidget(fbAbout);
+}
 
-    ui->Image1->setReadout(ReadoutText);
-
+void TFrmMain::wireKeys()
+{
+    const FrmMainTexts &t = frmMainTexts();
     // Each command has its key; the buttons' tips name it.
     const auto shortcut = [this](const QKeySequence &key, std::function<void()> run) {
         auto *action = new QAction(this);
@@ -184,7 +215,7 @@ void TFrmMain::FormCreate()
     const QKeySequence saveKey = standardKey(QKeySequence::Save, "Ctrl+S");
     const QKeySequence aboutKey = standardKey(QKeySequence::HelpContents, "F1");
     const QKeySequence quitKey = standardKey(QKeySequence::Quit, "Ctrl+Q");
-    const auto run = [command](void (TFrmMain::*handler)(QObject *), QObject *sender) {
+    const auto run = [this](void (TFrmMain::*handler)(QObject *), QObject *sender) {
         return [sender, call = command(handler)] { call(sender); };
     };
     shortcut(openKey, run(&TFrmMain::btOpenClick, fbOpen));
@@ -201,12 +232,13 @@ void TFrmMain::FormCreate()
                         ui->SpinBoxY0, ui->SpinBoxX1, ui->SpinBoxY1, fbAbout};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+}
 
-    setAcceptDrops(true);
-
+void TFrmMain::createOverlays()
+{
     note = new TFMXNote(ui->Image1);
     note->setObjectName(QStringLiteral("note"));
-    progress = new TFMXProgress(ui->Image1, t.cancelButton);
+    progress = new TFMXProgress(ui->Image1, frmMainTexts().cancelButton);
     progress->setObjectName(QStringLiteral("progress"));
     connect(progress, &TFMXProgress::cancelled, work, &TBackgroundWork::cancel);
     connect(work, &TBackgroundWork::progressed, this,
@@ -224,7 +256,10 @@ void TFrmMain::FormCreate()
     cancelAction->setEnabled(false);
     connect(cancelAction, &QAction::triggered, work, &TBackgroundWork::cancel);
     addAction(cancelAction);
+}
 
+void TFrmMain::wirePreview()
+{
     ui->Path1->setData(QString::fromLatin1(SVGCornerTopLeft));
     ui->Path2->setData(QString::fromLatin1(SVGCornerBottomRight));
 
@@ -247,6 +282,10 @@ void TFrmMain::FormCreate()
         line->setMouseTracking(true);
         line->installEventFilter(this);
     }
+}
+
+void TFrmMain::wireCornerBoxes()
+{
     // On a grid that says where it lies, the corners take degrees too.
     using Degrees = TClampSpinBox::Degrees;
     const auto degrees = [this](TClampSpinBox *box, Degrees axis, bool first) {
@@ -262,8 +301,11 @@ void TFrmMain::FormCreate()
     connect(ui->SpinBoxY0, &QSpinBox::valueChanged, this, &TFrmMain::SpinBoxY0Change);
     connect(ui->SpinBoxX1, &QSpinBox::valueChanged, this, &TFrmMain::SpinBoxX1Change);
     connect(ui->SpinBoxY1, &QSpinBox::valueChanged, this, &TFrmMain::SpinBoxY1Change);
+}
 
-    // The note gives way to the next thing the user does with the preview or a box.
+// The note gives way to the next thing the user does with the preview or a box.
+void TFrmMain::dismissNoteOnInput()
+{
     connect(ui->Image1, &TFMXImage::pressed, note, &TFMXNote::dismiss);
     for (TFMXLine *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
         connect(line, &TFMXLine::pressed, note, &TFMXNote::dismiss);
@@ -273,8 +315,6 @@ void TFrmMain::FormCreate()
         // Keys reach the box's text field first.
         if (auto *edit = box->findChild<QLineEdit *>()) edit->installEventFilter(this);
     }
-
-    setMinimumWidth(width());
 }
 
 std::optional<int> TFrmMain::cornerCell(bool across, bool first, double degrees) const

@@ -91,6 +91,24 @@ private:
     // The layout question asked from an open's thread, answered here.
     bool askLayout(bil::GridLayout &layout);
     void FormCreate();
+    // FormCreate's steps, in the order it takes them.
+    void createDialogs();
+    // The save choices and the file type follow each other, and the name.
+    void followSaveDialog();
+    void restoreFolders();
+    // The Open, Save and About buttons at the ends of the strip.
+    void createCommands();
+    // The commands' shortcuts, named in the buttons' tips, and the tab order.
+    void wireKeys();
+    // The note and the progress panel over the preview, and Escape's cancel.
+    void createOverlays();
+    // The crop follows the preview and the lines, and they it.
+    void wirePreview();
+    // The corner boxes set the crop, in cells or degrees.
+    void wireCornerBoxes();
+    void dismissNoteOnInput();
+    // handler as a command: what it throws is reported, not thrown on.
+    std::function<void(QObject *)> command(void (TFrmMain::*handler)(QObject *));
     void FormShow();
     void FormDestroy();
 
