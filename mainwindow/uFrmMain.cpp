@@ -17,9 +17,11 @@
 #include "mainwindow/uApplication.h"
 #include "mainwindow/uBackgroundWork.h"
 #include "mainwindow/uCropModel.h"
+#include "mainwindow/uFrmMainTexts.h"
 #include "mainwindow/uFrmOption.h"
 #include "mainwindow/uReadout.h"
 #include "mainwindow/uSaveChoices.h"
+#include "mainwindow/uSettings.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -36,7 +38,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -49,165 +50,12 @@
 
 namespace {
 
-struct Texts
-{
-    QString smoothing, openFilter, saveFilter, open, save, about;
-    QString heights, flat, heightsOnly; // the note after a save
-    QString engineScales;               // and under it for a 16-bit heightmap
-    // Then what became of cells without a height: the count and their fates.
-    QString missingCells, noHeight, filled, lowered, leftAs, black, nan, zero, joined;
-    QString openTip, saveTip, aboutTip; // %1: the shortcut
-    QString hint;                       // %1: the Open shortcut
-    QString noTable, lookedForTwo, lookedForOne;
-    QString replace; // %1, %2: the two file names
-    QString replaceButton, cancelButton;
-    // %1: the file's name, %2: the per cent done
-    QString reading, writing, filling, resampling, reprojecting, waiting;
-};
-
-const Texts &texts()
-{
-    static const Texts english{
-        QStringLiteral("Height Smoothing"),
-        QStringLiteral("All Type|*.bil;*.hgt;*.bin;*.tif;*.tiff;*.asc;*.flt;*|BIL File|*.bil|"
-                       "HGT File|*.hgt|BIN File|*.bin|GeoTIFF File|*.tif;*.tiff|"
-                       "ASCII Grid File|*.asc|GridFloat File|*.flt"),
-        QStringLiteral("Bitmap File|*.bmp|PNG File|*.png|PNG File, 16-bit heightmap|*.png|"
-                       "RAW File, 16-bit heightmap|*.r16|OpenEXR File, heights in metres|*.exr|"
-                       "GeoTIFF File, heights in metres|*.tif"),
-        QStringLiteral("Open"),
-        QStringLiteral("Save"),
-        QStringLiteral("About"),
-        QStringLiteral("Heights %1 m to %2 m · %3 m per grey level"),
-        QStringLiteral("All heights %1 m"),
-        QStringLiteral("Heights %1 m to %2 m"),
-        QStringLiteral("Unreal Z scale %1 · Unity height %2 m"),
-        QStringLiteral("%1 cells were missing: %2"),
-        QStringLiteral("%1 cells have no height: %2"),
-        QStringLiteral("%1 filled"),
-        QStringLiteral("%1 set to the lowest height"),
-        QStringLiteral("%1 %2"),
-        QStringLiteral("black in the heightmap"),
-        QStringLiteral("NaN in the heightmap"),
-        QStringLiteral("drawn as 0 m"),
-        QStringLiteral(", "),
-        QStringLiteral("Open a grid (%1)"),
-        QStringLiteral("Save the texture and the heightmap (%1)"),
-        QStringLiteral("About RELIEVA (%1)"),
-        QStringLiteral("Open a grid with the Open button, %1, or by dropping its file here."),
-        QStringLiteral("No colour table was found: textures will be transparent."),
-        QStringLiteral("Looked for %1 and %2."),
-        QStringLiteral("Looked for %1."),
-        QStringLiteral("\"%1\" or \"%2\" already exists.\nDo you want to replace them?"),
-        QStringLiteral("Replace"),
-        QStringLiteral("Cancel"),
-        QStringLiteral("Reading %1… %2 %"),
-        QStringLiteral("Writing %1… %2 %"),
-        QStringLiteral("Filling voids in %1… %2 %"),
-        QStringLiteral("Resampling %1… %2 %"),
-        QStringLiteral("Reprojecting %1… %2 %"),
-        QStringLiteral("Waiting for %1… %2 %")};
-    static const Texts japanese{
-        QStringLiteral("高度平滑化"),
-        QStringLiteral(
-            "全ての対応ファイル|*.bil;*.hgt;*.bin;*.tif;*.tiff;*.asc;*.flt;*|BIL ファイル|*.bil|"
-            "HGT ファイル|*.hgt|BIN ファイル|*.bin|GeoTIFF ファイル|*.tif;*.tiff|"
-            "ASCII グリッド ファイル|*.asc|GridFloat ファイル|*.flt"),
-        QStringLiteral(
-            "Bitmap ファイル|*.bmp|PNG ファイル|*.png|PNG ファイル（16 ビット高さ）|*.png|"
-            "RAW ファイル（16 ビット高さ）|*.r16|OpenEXR ファイル（メートル単位の高さ）|*.exr|"
-            "GeoTIFF ファイル（メートル単位の高さ）|*.tif"),
-        QStringLiteral("開く"),
-        QStringLiteral("保存"),
-        QStringLiteral("…について"),
-        QStringLiteral("高さ %1 m ～ %2 m・1 階調 %3 m"),
-        QStringLiteral("高さは全て %1 m"),
-        QStringLiteral("高さ %1 m ～ %2 m"),
-        QStringLiteral("Unreal の Z スケール %1・Unity の高さ %2 m"),
-        QStringLiteral("%1 セルが欠損: %2"),
-        QStringLiteral("%1 セルに高さなし: %2"),
-        QStringLiteral("%1 セルを補間"),
-        QStringLiteral("%1 セルを最低の高さに"),
-        QStringLiteral("%1 セルは%2"),
-        QStringLiteral("高さマップで黒"),
-        QStringLiteral("高さマップで NaN"),
-        QStringLiteral("0 m として描画"),
-        QStringLiteral("、"),
-        QStringLiteral("グリッドを開く (%1)"),
-        QStringLiteral("テクスチャと高さマップを保存 (%1)"),
-        QStringLiteral("RELIEVA について (%1)"),
-        QStringLiteral("「開く」ボタン、%1、またはファイルのドロップでグリッドを開きます。"),
-        QStringLiteral("色テーブルが見つからないため、テクスチャは透明になります。"),
-        QStringLiteral("探した場所: %1、%2"),
-        QStringLiteral("探した場所: %1"),
-        QStringLiteral("「%1」または「%2」は既に存在します。\n置き換えますか？"),
-        QStringLiteral("置き換える"),
-        QStringLiteral("キャンセル"),
-        QStringLiteral("%1 を読み込み中… %2 %"),
-        QStringLiteral("%1 を書き込み中… %2 %"),
-        QStringLiteral("%1 の欠損を補間中… %2 %"),
-        QStringLiteral("%1 をリサンプリング中… %2 %"),
-        QStringLiteral("%1 を再投影中… %2 %"),
-        QStringLiteral("%1 の解放を待機中… %2 %")};
-    return IsJapanese() ? japanese : english;
-}
-
-// The progress panel's text for what the work is doing.
-const QString &doingText(const Texts &t, bil::Doing doing)
-{
-    switch (doing) {
-    case bil::Doing::Reading:
-        return t.reading;
-    case bil::Doing::Writing:
-        return t.writing;
-    case bil::Doing::Filling:
-        return t.filling;
-    case bil::Doing::Resampling:
-        return t.resampling;
-    case bil::Doing::Reprojecting:
-        return t.reprojecting;
-    case bil::Doing::Waiting:
-        return t.waiting;
-    }
-    return t.reading;
-}
-
-// Three significant digits, never in exponent form: 5.97, 0.0232, 392.
-QString metresText(double metres)
-{
-    if (!(metres > 0)) return QStringLiteral("0");
-    const int decimals = std::max(0, 2 - int(std::floor(std::log10(metres))));
-    return QString::number(metres, 'f', decimals);
-}
-
-// To the millimetre, without the decimals a whole number does not need:
-// a resampled float's 2037.919189453125 is 2037.919, 1522 stays 1522.
-QString millimetresText(double metres)
-{
-    return BILHeightText(std::round(metres * 1000) / 1000 + 0.0); // + 0.0: no "-0"
-}
-
 // The standard key where the platform has one, else the usual one.
 QKeySequence standardKey(QKeySequence::StandardKey key, const char *usual)
 {
     const QKeySequence standard(key);
     return standard.isEmpty() ? QKeySequence(QString::fromLatin1(usual)) : standard;
 }
-
-QString keyText(const QKeySequence &key)
-{
-    return key.toString(QKeySequence::NativeText);
-}
-
-// The folders the dialogs start in, kept across runs.
-QSettings settings()
-{
-    return QSettings(QStringLiteral("relieva"), QStringLiteral("relieva"));
-}
-
-const QString OpenFolderKey = QStringLiteral("folders/open");
-const QString SaveFolderKey = QStringLiteral("folders/save");
-const QString SaveChoicesKey = QStringLiteral("save/choices");
 
 // The Save dialog's type for an engine's heightmap, or PNG without one;
 // the dialog lists the types as bil::imageKinds() does.
@@ -237,82 +85,7 @@ BILExportNames firstWrittenNames(const QString &path, const BILExportOptions &op
     return names;
 }
 
-// The save choices as kept between runs: "engine,size,utm,across,down,fill".
-TSaveChoices::State savedChoices()
-{
-    const QStringList parts = settings().value(SaveChoicesKey).toString().split(u',');
-    if (parts.size() != 6) return {};
-    return {parts[0],
-            parts[1].toInt(),
-            parts[2] == u"1",
-            std::max(1, parts[3].toInt()),
-            std::max(1, parts[4].toInt()),
-            parts[5] == u"1"};
-}
-
-void keepChoices(const TSaveChoices::State &s)
-{
-    settings().setValue(SaveChoicesKey, QStringLiteral("%1,%2,%3,%4,%5,%6")
-                                            .arg(s.engine)
-                                            .arg(s.size)
-                                            .arg(int(s.utm))
-                                            .arg(s.tilesAcross)
-                                            .arg(s.tilesDown)
-                                            .arg(int(s.fillVoids)));
-}
-
 } // namespace
-
-QString SavedRangeNote(const BILHeightRange &range, int heightmapBits)
-{
-    const Texts &t = texts();
-    if (range.lowest == range.highest) return t.flat.arg(millimetresText(range.lowest));
-    const QString lowest = millimetresText(range.lowest), highest = millimetresText(range.highest);
-    if (heightmapBits == 32) return t.heightsOnly.arg(lowest, highest);
-    const double levels = heightmapBits == 16 ? 65535.0 : 255.0;
-    const double span = range.highest - range.lowest;
-    const QString note = t.heights.arg(lowest, highest, metresText(span / levels));
-    if (heightmapBits != 16) return note;
-    // What the engines that import 16 bits ask for first.
-    return note + u'\n' +
-           t.engineScales.arg(QString::number(bil::unrealZScale(range), 'f', 2),
-                              millimetresText(span));
-}
-
-QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
-                  int heightmapBits)
-{
-    const Texts &t = texts();
-    QStringList lines{SavedRangeNote(report.range, heightmapBits)};
-    const auto [x0, y0, x1, y1] = crop;
-    if (report.utmEpsg || report.width != x1 - x0 || report.height != y1 - y0 || report.x0 != x0 ||
-        report.y0 != y0 || report.x1 != x1 || report.y1 != y1)
-        lines << writtenSamplesText(report.width, report.height,
-                                    {report.x0, report.y0, report.x1, report.y1}, report.utmEpsg);
-    const int64_t count =
-        std::max(report.missing, report.filled + report.lowered + report.leftMissing);
-    if (count == 0) return lines.join(u'\n');
-    const QString left = heightmapBits == 8 ? t.zero : heightmapBits == 16 ? t.black : t.nan;
-    if (report.filled == 0 && report.lowered == 0) {
-        lines << t.noHeight.arg(QString::number(count), left);
-    } else {
-        QStringList fates;
-        if (report.filled) fates << t.filled.arg(QString::number(report.filled));
-        if (report.lowered) fates << t.lowered.arg(QString::number(report.lowered));
-        if (report.leftMissing) fates << t.leftAs.arg(QString::number(report.leftMissing), left);
-        lines << t.missingCells.arg(QString::number(count), fates.join(t.joined));
-    }
-    return lines.join(u'\n');
-}
-
-QStringList QtNameFilters(const QString &filter)
-{
-    const QStringList parts = filter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1].split(u';').join(u' '));
-    return filters;
-}
 
 QString ForceExtension(const QString &path, const QString &extension)
 {
@@ -345,9 +118,24 @@ void TFrmMain::FormCreate()
     // Qt grabs the pointer for the pressed widget by itself: the lines and the
     // preview receive every move and the release of their own drags.
     ui->Image1->setBitmap(QImage());
+    ui->Label1->setText(frmMainTexts().smoothing);
+    createDialogs();
+    followSaveDialog();
+    restoreFolders();
+    createCommands();
+    ui->Image1->setReadout(ReadoutText);
+    wireKeys();
+    setAcceptDrops(true);
+    createOverlays();
+    wirePreview();
+    wireCornerBoxes();
+    dismissNoteOnInput();
+    setMinimumWidth(width());
+}
 
-    const Texts &t = texts();
-    ui->Label1->setText(t.smoothing);
+void TFrmMain::createDialogs()
+{
+    const FrmMainTexts &t = frmMainTexts();
     // Several tiles chosen open as one grid.
     OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog1->setNameFilters(QtNameFilters(t.openFilter));
@@ -362,6 +150,10 @@ void TFrmMain::FormCreate()
     if (auto *grid = qobject_cast<QGridLayout *>(SaveDialog1->layout()))
         grid->addWidget(saveChoices, grid->rowCount(), 0, 1, grid->columnCount());
     saveChoices->setState(savedChoices());
+}
+
+void TFrmMain::followSaveDialog()
+{
     connect(saveChoices, &TSaveChoices::engineChosen, this, [this](const bil::Engine *engine) {
         SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(saveTypeFor(engine)));
         followSaveName();
@@ -369,18 +161,28 @@ void TFrmMain::FormCreate()
     if (auto *name = SaveDialog1->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
         connect(name, &QLineEdit::textChanged, this, &TFrmMain::followSaveName);
     connect(SaveDialog1, &QFileDialog::filterSelected, this, &TFrmMain::followSaveName);
-    // The dialogs start where they were last used, in this run or an earlier one.
-    for (const auto &[dialog, key] :
-         {std::pair{OpenDialog1, OpenFolderKey}, std::pair{SaveDialog1, SaveFolderKey}}) {
-        const QString folder = settings().value(key).toString();
+}
+
+// The dialogs start where they were last used, in this run or an earlier one.
+void TFrmMain::restoreFolders()
+{
+    for (const auto &[dialog, kept] :
+         {std::pair{OpenDialog1, DialogFolder::Open}, std::pair{SaveDialog1, DialogFolder::Save}}) {
+        const QString folder = savedFolder(kept);
         if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog->setDirectory(folder);
     }
+}
 
-    const auto command = [this](void (TFrmMain::*handler)(QObject *)) {
-        return [this, handler](QObject *sender) {
-            TApplication::ReportErrors([&] { (this->*handler)(sender); });
-        };
+std::function<void(QObject *)> TFrmMain::command(void (TFrmMain::*handler)(QObject *))
+{
+    return [this, handler](QObject *sender) {
+        TApplication::ReportErrors([&] { (this->*handler)(sender); });
     };
+}
+
+void TFrmMain::createCommands()
+{
+    const FrmMainTexts &t = frmMainTexts();
     fbOpen =
         new TFMXFlatBtn(this, ui->LayoutT, mtFluentSingle, QString::fromLatin1(SVGOpen), t.open, 0,
                         0, 0, command(&TFrmMain::btOpenClick), nullptr, false, false);
@@ -397,9 +199,11 @@ void TFrmMain::FormCreate()
     ui->layoutStrip->insertWidget(0, fbOpen);
     ui->layoutStrip->insertWidget(1, fbSave);
     ui->layoutStrip->addWidget(fbAbout);
+}
 
-    ui->Image1->setReadout(ReadoutText);
-
+void TFrmMain::wireKeys()
+{
+    const FrmMainTexts &t = frmMainTexts();
     // Each command has its key; the buttons' tips name it.
     const auto shortcut = [this](const QKeySequence &key, std::function<void()> run) {
         auto *action = new QAction(this);
@@ -411,7 +215,7 @@ void TFrmMain::FormCreate()
     const QKeySequence saveKey = standardKey(QKeySequence::Save, "Ctrl+S");
     const QKeySequence aboutKey = standardKey(QKeySequence::HelpContents, "F1");
     const QKeySequence quitKey = standardKey(QKeySequence::Quit, "Ctrl+Q");
-    const auto run = [command](void (TFrmMain::*handler)(QObject *), QObject *sender) {
+    const auto run = [this](void (TFrmMain::*handler)(QObject *), QObject *sender) {
         return [sender, call = command(handler)] { call(sender); };
     };
     shortcut(openKey, run(&TFrmMain::btOpenClick, fbOpen));
@@ -428,20 +232,21 @@ void TFrmMain::FormCreate()
                         ui->SpinBoxY0, ui->SpinBoxX1, ui->SpinBoxY1, fbAbout};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+}
 
-    setAcceptDrops(true);
-
+void TFrmMain::createOverlays()
+{
     note = new TFMXNote(ui->Image1);
     note->setObjectName(QStringLiteral("note"));
-    progress = new TFMXProgress(ui->Image1, t.cancelButton);
+    progress = new TFMXProgress(ui->Image1, frmMainTexts().cancelButton);
     progress->setObjectName(QStringLiteral("progress"));
     connect(progress, &TFMXProgress::cancelled, work, &TBackgroundWork::cancel);
     connect(work, &TBackgroundWork::progressed, this,
             [this](bil::Doing doing, const QString &file, double done) {
-                progress->showProgress(doingText(texts(), doing)
-                                           .arg(QFileInfo(file).fileName(),
-                                                QString::number(int(std::floor(done * 100)))),
-                                       done);
+                progress->showProgress(
+                    doingText(doing).arg(QFileInfo(file).fileName(),
+                                         QString::number(int(std::floor(done * 100)))),
+                    done);
             });
     connect(work, &TBackgroundWork::ended, progress, &QWidget::hide);
     // Escape stops the work under way; it means nothing otherwise.
@@ -451,7 +256,10 @@ void TFrmMain::FormCreate()
     cancelAction->setEnabled(false);
     connect(cancelAction, &QAction::triggered, work, &TBackgroundWork::cancel);
     addAction(cancelAction);
+}
 
+void TFrmMain::wirePreview()
+{
     ui->Path1->setData(QString::fromLatin1(SVGCornerTopLeft));
     ui->Path2->setData(QString::fromLatin1(SVGCornerBottomRight));
 
@@ -474,6 +282,10 @@ void TFrmMain::FormCreate()
         line->setMouseTracking(true);
         line->installEventFilter(this);
     }
+}
+
+void TFrmMain::wireCornerBoxes()
+{
     // On a grid that says where it lies, the corners take degrees too.
     using Degrees = TClampSpinBox::Degrees;
     const auto degrees = [this](TClampSpinBox *box, Degrees axis, bool first) {
@@ -489,8 +301,11 @@ void TFrmMain::FormCreate()
     connect(ui->SpinBoxY0, &QSpinBox::valueChanged, this, &TFrmMain::SpinBoxY0Change);
     connect(ui->SpinBoxX1, &QSpinBox::valueChanged, this, &TFrmMain::SpinBoxX1Change);
     connect(ui->SpinBoxY1, &QSpinBox::valueChanged, this, &TFrmMain::SpinBoxY1Change);
+}
 
-    // The note gives way to the next thing the user does with the preview or a box.
+// The note gives way to the next thing the user does with the preview or a box.
+void TFrmMain::dismissNoteOnInput()
+{
     connect(ui->Image1, &TFMXImage::pressed, note, &TFMXNote::dismiss);
     for (TFMXLine *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
         connect(line, &TFMXLine::pressed, note, &TFMXNote::dismiss);
@@ -500,8 +315,6 @@ void TFrmMain::FormCreate()
         // Keys reach the box's text field first.
         if (auto *edit = box->findChild<QLineEdit *>()) edit->installEventFilter(this);
     }
-
-    setMinimumWidth(width());
 }
 
 std::optional<int> TFrmMain::cornerCell(bool across, bool first, double degrees) const
@@ -814,7 +627,7 @@ void TFrmMain::openFiles(const QStringList &paths)
     if (!opened || bitmap.isNull()) return;
     grid = scale;
     // A drop or the command line moves the dialog along, as a choice in it does.
-    rememberFolder(OpenDialog1, OpenFolderKey, paths[0]);
+    rememberFolder(OpenDialog1, DialogFolder::Open, paths[0]);
     // A mosaic is named by its first tile and how many more there are.
     setWindowTitle(paths.size() == 1 ? BILCaption()
                                      : QStringLiteral("%1 + %2").arg(
@@ -853,7 +666,7 @@ void TFrmMain::btSaveClick(QObject *)
     saveChoices->setGrid(BILWidth, BILHeight, BILGeoRef, {x0, y0, x1, y1});
     QString path = chosenFiles(SaveDialog1).value(0);
     if (path.isEmpty()) return;
-    rememberFolder(SaveDialog1, SaveFolderKey, path);
+    rememberFolder(SaveDialog1, DialogFolder::Save, path);
     keepChoices(saveChoices->state());
     const bil::ImageKind &kind = chosenKind(SaveDialog1);
     path = ForceExtension(path, kind.extension);
@@ -906,10 +719,10 @@ QStringList TFrmMain::chosenFiles(QFileDialog *dialog)
 }
 
 // The dialog starts in path's folder from now on, also in later runs.
-void TFrmMain::rememberFolder(QFileDialog *dialog, const QString &key, const QString &path)
+void TFrmMain::rememberFolder(QFileDialog *dialog, DialogFolder kept, const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    settings().setValue(key, folder);
+    keepFolder(kept, folder);
     if (dialog->directory().absolutePath() != folder) dialog->setDirectory(folder);
 }
 
@@ -918,7 +731,7 @@ void TFrmMain::rememberFolder(QFileDialog *dialog, const QString &key, const QSt
 bool TFrmMain::replaceAllowed(const BILExportNames &names)
 {
     if (!QFile::exists(names.texture) && !QFile::exists(names.heightmap)) return true;
-    const Texts &t = texts();
+    const FrmMainTexts &t = frmMainTexts();
     // The buttons say what they do; Escape and the default keep the files.
     QMessageBox box(
         QMessageBox::Question, t.save,
@@ -933,7 +746,7 @@ bool TFrmMain::replaceAllowed(const BILExportNames &names)
 
 void TFrmMain::showStartNote(bool opening)
 {
-    const Texts &t = texts();
+    const FrmMainTexts &t = frmMainTexts();
     QStringList places = BILColorTablePlaces();
     QString colour;
     if (!BILColorTableProblem.isEmpty()) {

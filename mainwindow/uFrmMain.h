@@ -24,11 +24,11 @@ class TFMXProgress;
 class QMimeData;
 class CropModel;
 enum class CropDrag;
+enum class DialogFolder;
 class TFMXFlatBtn;
 class TFMXLine;
 class TFMXNote;
 class TSaveChoices;
-struct BILHeightRange;
 namespace Ui {
 class TFrmMain;
 }
@@ -36,21 +36,9 @@ namespace bil {
 struct GridLayout;
 }
 
-// Turns "desc|patterns;patterns|desc|patterns" into Qt's "desc (patterns patterns)" filters.
-QStringList QtNameFilters(const QString &filter);
-
 // Gives path's file name the extension (".bmp"), replacing the part from its
 // last dot or appending it when the name has none; folders stay as they are.
 QString ForceExtension(const QString &path, const QString &extension);
-
-// What the note after a save says: the heights mapped to black and white and
-// the metres one grey level stands for in a heightmap of that many bits.
-QString SavedRangeNote(const BILHeightRange &range, int heightmapBits);
-// The whole note after a save of crop (x0, y0, x1, y1): the range as above,
-// then the samples and cells written where they are not the crop's, and
-// what became of the cells that had no height.
-QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
-                  int heightmapBits);
 
 class TFrmMain : public QWidget
 {
@@ -103,6 +91,24 @@ private:
     // The layout question asked from an open's thread, answered here.
     bool askLayout(bil::GridLayout &layout);
     void FormCreate();
+    // FormCreate's steps, in the order it takes them.
+    void createDialogs();
+    // The save choices and the file type follow each other, and the name.
+    void followSaveDialog();
+    void restoreFolders();
+    // The Open, Save and About buttons at the ends of the strip.
+    void createCommands();
+    // The commands' shortcuts, named in the buttons' tips, and the tab order.
+    void wireKeys();
+    // The note and the progress panel over the preview, and Escape's cancel.
+    void createOverlays();
+    // The crop follows the preview and the lines, and they it.
+    void wirePreview();
+    // The corner boxes set the crop, in cells or degrees.
+    void wireCornerBoxes();
+    void dismissNoteOnInput();
+    // handler as a command: what it throws is reported, not thrown on.
+    std::function<void(QObject *)> command(void (TFrmMain::*handler)(QObject *));
     void FormShow();
     void FormDestroy();
 
@@ -133,7 +139,7 @@ private:
     // A move of line, pressed for drag: the crop follows it.
     void lineMoved(CropDrag drag, const TFMXLine *line, QPointF p);
     static QStringList chosenFiles(QFileDialog *dialog);
-    static void rememberFolder(QFileDialog *dialog, const QString &key, const QString &path);
+    static void rememberFolder(QFileDialog *dialog, DialogFolder kept, const QString &path);
     // Tells the save choices the file the Save dialog would write now.
     void followSaveName();
     // Asks before images of these names are replaced, if any is there.

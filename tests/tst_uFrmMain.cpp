@@ -10,6 +10,7 @@
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uApplication.h"
 #include "mainwindow/uBackgroundWork.h"
+#include "mainwindow/uFrmMainTexts.h"
 #include "tests/answerModal.h"
 #include "tests/fileBytes.h"
 #include "tests/fullDisk.h"
