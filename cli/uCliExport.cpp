@@ -76,7 +76,6 @@ private:
     CliProgressLine &line;
     std::vector<Job> jobs;
     bool boxOutside = false; // a --bbox held no cell of some grid: a usage error
-    QStringList refusals;    // why the current input was refused
     std::map<qsizetype, QString> failed;
 
     QString step(qsizetype k) const
@@ -133,34 +132,36 @@ private:
     // Reads input k and checks the region; nullopt after telling why not.
     std::optional<Opened> open(qsizetype k)
     {
-        refusals.clear();
         const Job &job = jobs[size_t(k)];
         const QString &path = job.paths[0];
+        // A header's own sizes are refused, or its -1 taken for a cancel,
+        // without a word of the header: name it, the key and the value.
+        const auto refused = [&](const QString &why) {
+            fail(k, bil::headerLayoutProblem(path).value_or(why));
+            return std::nullopt;
+        };
         std::optional<bil::Grid> grid;
         try {
-            bil::LoadCallbacks callbacks{
-                [this](const QString &p, bil::GridLayout &l) { return askLayout(p, l); },
-                [this](const QString &text) { refusals << text; }};
+            bil::LoadCallbacks callbacks;
+            callbacks.askLayout = [this](const QString &p, bil::GridLayout &l) {
+                return askLayout(p, l);
+            };
             callbacks.progress = line.progress();
             callbacks.warn = warning();
             if (readsRegionOnly())
                 callbacks.wanted = [this](const bil::GridSource &s) { return wantedCells(s); };
             grid =
                 o.mosaic ? bil::loadMosaic(job.paths, callbacks) : bil::loadGrid(path, callbacks);
+        } catch (const BILError &e) {
+            if (e.kind() == BILErrorKind::Refused) return refused(QString::fromUtf8(e.what()));
+            fail(k, QString::fromUtf8(e.what()));
+            return std::nullopt;
         } catch (const std::exception &e) {
             fail(k, QString::fromUtf8(e.what()));
             return std::nullopt;
         }
         line.clear();
-        if (!grid) {
-            // A header's own sizes are refused, or its -1 taken for a cancel,
-            // without a word of the header: name it, the key and the value.
-            const std::optional<QString> header = bil::headerLayoutProblem(path);
-            fail(k, header               ? *header
-                    : refusals.isEmpty() ? QStringLiteral("nothing was read.")
-                                         : refusals.join(u' '));
-            return std::nullopt;
-        }
+        if (!grid) return refused(QStringLiteral("nothing was read."));
         const int w = grid->width(), h = grid->height();
         if (o.box) {
             const std::optional<bil::CellRegion> boxed = boxCells(k, *grid);

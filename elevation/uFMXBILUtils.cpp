@@ -51,6 +51,20 @@ void showError(const QString &text)
     if (BILShowError) BILShowError(text);
 }
 
+// Runs work; what it refuses is shown through the hook rather than thrown,
+// as the globals' callers expect of a refusal. Tells whether it was not.
+template <typename Work> bool refusalShown(Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const BILError &e) {
+        if (e.kind() != BILErrorKind::Refused) throw;
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<int16_t> BILHeightAt(int x, int y)
@@ -119,7 +133,7 @@ bool askThroughHook(const QString &, bil::GridLayout &layout)
 // shown until every sample has been read.
 bil::LoadCallbacks globalCallbacks(int64_t capacity)
 {
-    bil::LoadCallbacks callbacks{askThroughHook, showError, capacity, BILData, BILCapacity};
+    bil::LoadCallbacks callbacks{askThroughHook, capacity, BILData, BILCapacity};
     callbacks.warn = showError;
     return callbacks;
 }
@@ -237,15 +251,19 @@ BILPreviewScale openInto(const QStringList &paths, QImage &preview,
     preview = QImage();
     BILPreviewScale scale;
     try {
-        bil::whileDoing(QStringLiteral("open \"%1\"").arg(bil::nativePath(path)), [&] {
-            std::optional<bil::Grid> grid = paths.size() == 1 ? bil::loadGrid(path, callbacks)
-                                                              : bil::loadMosaic(paths, callbacks);
-            if (!grid) return;
-            scale = {grid->width(), grid->height(), previewStep(grid->width(), grid->height())};
-            if (scale.step == 1)
-                publish(*grid, preview, callbacks.progress);
-            else
-                hold(*grid, preview, scale.step, callbacks.progress);
+        // A refusal comes before a sample is read: nothing was staged.
+        refusalShown([&] {
+            bil::whileDoing(QStringLiteral("open \"%1\"").arg(bil::nativePath(path)), [&] {
+                std::optional<bil::Grid> grid = paths.size() == 1
+                                                    ? bil::loadGrid(path, callbacks)
+                                                    : bil::loadMosaic(paths, callbacks);
+                if (!grid) return;
+                scale = {grid->width(), grid->height(), previewStep(grid->width(), grid->height())};
+                if (scale.step == 1)
+                    publish(*grid, preview, callbacks.progress);
+                else
+                    hold(*grid, preview, scale.step, callbacks.progress);
+            });
         });
     } catch (...) {
         BILFileName = nameBefore;
@@ -300,15 +318,19 @@ BILPreviewScale OpenBILMosaic(const QStringList &paths, QImage &preview)
 
 void LoadBILFile(const QString &path, QImage &preview)
 {
-    if (std::optional<bil::Grid> grid = bil::loadGrid(path, globalCallbacks(BILCapacity)))
-        publish(*grid, preview, {});
+    refusalShown([&] {
+        if (std::optional<bil::Grid> grid = bil::loadGrid(path, globalCallbacks(BILCapacity)))
+            publish(*grid, preview, {});
+    });
 }
 
 void ReadBILData(const QString &path, QImage &preview)
 {
-    if (std::optional<bil::Grid> grid = readGrid(
-            path, rawSource(path, currentLayout(), std::nullopt), globalCallbacks(BILCapacity)))
-        publish(*grid, preview, {});
+    refusalShown([&] {
+        bil::Grid grid = readGrid(path, rawSource(path, currentLayout(), std::nullopt),
+                                  globalCallbacks(BILCapacity));
+        publish(grid, preview, {});
+    });
 }
 
 QString BILCaption()
@@ -394,24 +416,27 @@ std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, in
     const bil::HeightsView held = heightsView();
     if (held.width <= 0) return std::nullopt;
     const bil::CellRegion region{x0, y0, x1, y1};
-    bil::checkRegion(region, BILWidth, BILHeight);
-    if (x0 == x1 || y0 == y1) {
-        showError(QStringLiteral("The selected region is empty."));
-        return std::nullopt;
-    }
-    // A grid beyond the arrays, resampled, reprojected or filled, is exported
-    // from the grid held, as the command line does.
-    if (!gridUsable() || options.width > 0 || options.utm || options.tilesAcross > 1 ||
-        options.tilesDown > 1 || options.fillVoids > 0 || options.noMissing || options.squareRegion)
-        return bil::exportRegion(held, BILGeoRef, fileName, radius, region, options, showError);
-    // The globals are left as the exported region's: the whole grid smoothed
-    // and the region's range scanned.
-    return bil::exportSmoothed(
-        held, BILData, BILGeoRef, fileName, radius, region, options,
-        [&] {
-            return options.range
-                       ? fixedRange(radius, *options.range)
-                       : BILRegionHeightRange(radius, x0, y0, x1, y1, options.heightmapBits);
-        },
-        showError);
+    std::optional<BILExportReport> report;
+    refusalShown([&] {
+        // A grid beyond the arrays, resampled, reprojected or filled, is
+        // exported from the grid held, as the command line does.
+        if (!gridUsable() || options.width > 0 || options.utm || options.tilesAcross > 1 ||
+            options.tilesDown > 1 || options.fillVoids > 0 || options.noMissing ||
+            options.squareRegion) {
+            report =
+                bil::exportRegion(held, BILGeoRef, fileName, radius, region, options, showError);
+            return;
+        }
+        // The globals are left as the exported region's: the whole grid
+        // smoothed and the region's range scanned.
+        report = bil::exportSmoothed(
+            held, BILData, BILGeoRef, fileName, radius, region, options,
+            [&] {
+                return options.range
+                           ? fixedRange(radius, *options.range)
+                           : BILRegionHeightRange(radius, x0, y0, x1, y1, options.heightmapBits);
+            },
+            showError);
+    });
+    return report;
 }

@@ -308,7 +308,6 @@ void FeedMosaic(const uint8_t *data, size_t size)
         layout.bigEndian = bigEndian;
         return true;
     };
-    callbacks.refuse = [](const QString &) {};
     // A few far-apart tiles of small cells make a lattice of billions of
     // cells, refused only for want of memory: a limit keeps that quick.
     callbacks.capacity = 1 << 22;

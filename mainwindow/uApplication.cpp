@@ -1,5 +1,7 @@
 #include "mainwindow/uApplication.h"
 
+#include "elevation/grid/uBILTypes.h"
+
 #include <QMessageBox>
 #include <QThread>
 
@@ -17,6 +19,9 @@ void TApplication::ReportErrors(const std::function<void()> &work)
 {
     try {
         work();
+    } catch (const BILError &e) {
+        // A cancel was asked for: nothing to tell.
+        if (e.kind() != BILErrorKind::Cancelled) ShowError(QString::fromUtf8(e.what()));
     } catch (const std::bad_alloc &) {
         // The core says what it was doing; this is what is left elsewhere.
         ShowError(QStringLiteral("Not enough memory to finish this command."));

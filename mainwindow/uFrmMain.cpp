@@ -655,7 +655,7 @@ void TFrmMain::btSaveClick(QObject *)
     note->dismiss();
     // Said before a name is asked for, which would be asked for nothing.
     if (crop->isEmpty()) {
-        if (BILShowError) BILShowError(QStringLiteral("The selected region is empty."));
+        if (BILShowError) BILShowError(QString::fromUtf8(bil::EmptyRegion));
         return;
     }
     const QStringList filters = SaveDialog1->nameFilters();

@@ -61,18 +61,20 @@ TEST_F(GridValueTest, ALoadedValueLeavesTheGridHeldAlone)
 TEST_F(GridValueTest, ACancelAndARefusalLoadNothing)
 {
     writeFile("value.raw", QByteArray(12, '\0'));
-    QStringList refusals;
     bil::LoadCallbacks callbacks;
-    callbacks.refuse = [&](const QString &text) { refusals << text; };
     EXPECT_FALSE(bil::loadGrid(path("value.raw"), callbacks)); // no question to ask: a cancel
-    EXPECT_TRUE(refusals.isEmpty());
 
     callbacks.askLayout = [](const QString &, bil::GridLayout &l) {
         l = {false, 0, 3, 0};
         return true;
     };
-    EXPECT_FALSE(bil::loadGrid(path("value.raw"), callbacks));
-    EXPECT_EQ(refusals, QStringList{"Width or Height is not correct."});
+    try {
+        bil::loadGrid(path("value.raw"), callbacks);
+        ADD_FAILURE() << "not refused";
+    } catch (const BILError &e) {
+        EXPECT_EQ(e.kind(), BILErrorKind::Refused);
+        EXPECT_STREQ(e.what(), "Width or Height is not correct.");
+    }
     EXPECT_TRUE(errors.isEmpty()); // nothing through the window's hook
 }
 

@@ -161,15 +161,17 @@ TEST_F(MosaicTest, AMosaicBeyondMemoryIsRefusedByName)
     const QString near = cut("near.tif", 0, 0, 10, 10, {"-a_srs", "EPSG:3857"});
     const QString far = cut("far.tif", 0, 0, 10, 10,
                             {"-a_srs", "EPSG:3857", "-a_ullr", "9000", "9000", "9000.1", "8999.9"});
-    QStringList refusals;
-    bil::LoadCallbacks callbacks;
-    callbacks.refuse = [&](const QString &text) { refusals << text; };
-    EXPECT_FALSE(bil::loadMosaic({near, far}, callbacks));
-    ASSERT_EQ(refusals.size(), 1);
-    EXPECT_TRUE(refusals[0].startsWith(
-        QStringLiteral("The mosaic of \"%1\" and 1 more: This grid of").arg(near)))
-        << refusals[0].toStdString();
-    EXPECT_TRUE(refusals[0].contains("that can be had now.")) << refusals[0].toStdString();
+    try {
+        bil::loadMosaic({near, far}, {});
+        ADD_FAILURE() << "not refused";
+    } catch (const BILError &e) {
+        EXPECT_EQ(e.kind(), BILErrorKind::Refused);
+        const QString refusal = QString::fromUtf8(e.what());
+        EXPECT_TRUE(refusal.startsWith(
+            QStringLiteral("The mosaic of \"%1\" and 1 more: This grid of").arg(near)))
+            << e.what();
+        EXPECT_TRUE(refusal.contains("that can be had now.")) << e.what();
+    }
 }
 
 TEST_F(MosaicTest, HeaderlessSrtmTilesArePlacedByTheirNamesAndAskedForOnce)

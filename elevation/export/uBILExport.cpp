@@ -631,12 +631,12 @@ void checkRegion(const Region &r, int width, int height)
 
 namespace {
 
-// Throws when region is not a part of heights with cells in it.
-void checkCells(const Region &region, const bil::HeightsView &heights)
+// Throws when region is not a part of a width x height grid with cells in it.
+void checkCells(const Region &region, int width, int height)
 {
-    checkRegion(region, heights.width, heights.height);
+    bil::checkRegion(region, width, height);
     if (region.columns() == 0 || region.rows() == 0)
-        throw BILError("The selected region is empty.");
+        throw BILError(bil::EmptyRegion, BILErrorKind::Refused);
 }
 
 QString exporting(const QString &fileName)
@@ -651,7 +651,7 @@ namespace bil {
 BILHeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
                                  int heightmapBits, int threads)
 {
-    checkCells(region, heights);
+    checkCells(region, heights.width, heights.height);
     BILHeightRange range;
     whileDoing(QStringLiteral("scan the heights"), [&] {
         range = regionRange({heights, radius}, region, heightmapBits != 8, threads);
@@ -663,9 +663,7 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
                       const QString &fileName, const CellRegion &region,
                       const BILExportOptions &options)
 {
-    checkRegion(region, gridWidth, gridHeight);
-    if (region.columns() == 0 || region.rows() == 0)
-        throw BILError("The selected region is empty.");
+    checkCells(region, gridWidth, gridHeight);
     if (options.utm && !geo)
         throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the grid does not say where it "
                                       "lies.")
@@ -753,7 +751,7 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
                              const BILExportOptions &options,
                              const std::function<void(const QString &)> &warn, int threads)
 {
-    checkCells(region, heights);
+    checkCells(region, heights.width, heights.height);
     checkedType(fileName, options);
     const ExportPlan plan =
         planExport(heights.width, heights.height, geo, fileName, region, options);

@@ -31,6 +31,10 @@ QString BILWorldFileName(const QString &image);
 
 namespace bil {
 
+// What a region without cells is refused with, by an export and by the
+// window before it asks for a name.
+inline constexpr char EmptyRegion[] = "The selected region is empty.";
+
 // The heights an export of region at radius maps to black and white when no
 // range is given: for an 8-bit heightmap the lowest and highest smoothed
 // whole metre (a missing sample counts as 0); for 16 or 32 bits the lowest and

@@ -2,6 +2,8 @@
 
 // How long work tells how far it has got, and learns that it is to stop.
 
+#include "elevation/grid/uBILTypes.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,9 +28,10 @@ enum class Doing
 // threads, one call at a time.
 using Progress = std::function<bool(Doing doing, const QString &file, double done)>;
 
-// Thrown by work whose Progress asked it to stop. No error: nothing is said.
-struct Cancelled
+// Thrown by work whose Progress asked it to stop. Nothing is said of it.
+struct Cancelled : BILError
 {
+    Cancelled() : BILError(std::string(), BILErrorKind::Cancelled) {}
 };
 
 // One piece of work counted in steps of any unit (cells, rows) for its

@@ -10,12 +10,34 @@
 #include <new>
 #include <stdexcept>
 
-// A failure that no refusal foresees (a sample file that cannot be read, an
-// image that cannot be written). what() names the file and the cause.
+// How a piece of work ended short: refused before it began (a grid of no use
+// or beyond memory, a region without cells), failed on the way (a sample
+// file that cannot be read, an image that cannot be written), or stopped
+// because whoever asked for it said so.
+enum class BILErrorKind
+{
+    Refused,
+    Failed,
+    Cancelled
+};
+
+// The one error the core throws. what() is the text the user is shown, naming
+// the file and the cause; a cancel has none.
 class BILError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BILError(const std::string &text, BILErrorKind kind = BILErrorKind::Failed)
+        : std::runtime_error(text), errorKind(kind)
+    {
+    }
+    explicit BILError(const char *text, BILErrorKind kind = BILErrorKind::Failed)
+        : BILError(std::string(text), kind)
+    {
+    }
+    BILErrorKind kind() const { return errorKind; }
+
+private:
+    BILErrorKind errorKind;
 };
 
 // Tables with one entry per 16-bit height are indexed by height + offset.

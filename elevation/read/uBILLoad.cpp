@@ -198,11 +198,10 @@ void readInto(Grid &grid, const QString &path, const GridSource &source, const C
                                 QString::number(absurdHeight, 'f', 0)));
 }
 
-std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callbacks)
+Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks)
 {
-    const auto refuse = [&](const QString &text) {
-        if (callbacks.refuse) callbacks.refuse(text);
-        return std::nullopt;
+    const auto refuse = [](const QString &text) -> Grid {
+        throw BILError(text.toStdString(), BILErrorKind::Refused);
     };
     const int64_t w = source.width, h = source.height;
     if (w <= 0 || h <= 0) return refuse(QStringLiteral("Width or Height is not correct."));
@@ -260,21 +259,18 @@ GridSource rawSource(const QString &path, const GridLayout &layout,
     return source;
 }
 
-std::optional<Grid> readGrid(const QString &path, const GridSource &source,
-                             const LoadCallbacks &callbacks)
+Grid readGrid(const QString &path, const GridSource &source, const LoadCallbacks &callbacks)
 {
-    std::optional<bil::Grid> grid = bil::gridFor(source, callbacks);
-    if (!grid) return std::nullopt;
-    const bil::CellRegion all{0, 0, grid->width(), grid->height()};
-    const bil::CellRegion wanted = callbacks.wanted ? callbacks.wanted(source).value_or(all) : all;
-    bil::Steps steps(callbacks.progress, bil::Doing::Reading,
-                     int64_t(wanted.columns()) * wanted.rows());
+    Grid grid = gridFor(source, callbacks);
+    const CellRegion all{0, 0, grid.width(), grid.height()};
+    const CellRegion wanted = callbacks.wanted ? callbacks.wanted(source).value_or(all) : all;
+    Steps steps(callbacks.progress, Doing::Reading, int64_t(wanted.columns()) * wanted.rows());
     steps.on(path);
-    bil::readInto(*grid, path, source, wanted, steps, callbacks);
-    grid->name = path;
-    grid->geo = source.geo;
-    grid->turned = source.turned;
-    grid->bigEndian = source.bigEndian;
+    readInto(grid, path, source, wanted, steps, callbacks);
+    grid.name = path;
+    grid.geo = source.geo;
+    grid.turned = source.turned;
+    grid.bigEndian = source.bigEndian;
     return grid;
 }
 

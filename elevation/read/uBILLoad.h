@@ -1,8 +1,9 @@
 #pragma once
 
 // Loading a grid file, or several tiles as one, into a grid value: the
-// readers find the samples, the caller answers the layout question and hears
-// refusals through callbacks.
+// readers find the samples and the caller answers the layout question
+// through callbacks. A grid of no use or beyond memory is refused with a
+// BILError of kind Refused before a sample is read.
 
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/read/uBILReader.h"
@@ -16,8 +17,6 @@ struct LoadCallbacks
     // Asks for the layout of a file without a usable header, starting from
     // the one proposed; false cancels. Unset: a cancel.
     std::function<bool(const QString &path, GridLayout &layout)> askLayout;
-    // Tells why a grid is refused: sizes of no use, or more than can be held.
-    std::function<void(const QString &text)> refuse;
     int64_t capacity = 0; // the most samples to hold; 0: as many as memory holds
     // Where 16-bit samples go instead of the grid's own memory, when there
     // is room for them: wholeRoom samples.
@@ -58,19 +57,17 @@ void checkPlace(const QString &path, const GridSource &source);
 void readInto(Grid &grid, const QString &path, const GridSource &source, const CellRegion &wanted,
               Steps &steps, const LoadCallbacks &callbacks);
 
-// Room for the samples of source, not yet read, or nullopt after telling
-// callbacks.refuse why there is none.
-std::optional<Grid> gridFor(const GridSource &source, const LoadCallbacks &callbacks);
+// Room for the samples of source, not yet read; refuses sizes of no use, or
+// more than callbacks.capacity or memory holds.
+Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks);
 
 // Reads the cells of source that callbacks.wanted asks for into a grid of
-// its own, named path, or nullopt after callbacks.refuse was told why there
-// is no room for it.
-std::optional<Grid> readGrid(const QString &path, const GridSource &source,
-                             const LoadCallbacks &callbacks);
+// its own, named path, made by gridFor.
+Grid readGrid(const QString &path, const GridSource &source, const LoadCallbacks &callbacks);
 
-// The grid of path, or nullopt when the layout question was cancelled or
-// the grid refused. A grid whose memory cannot be had is refused before a
-// sample is read. Throws BILError naming the file when it cannot be read.
+// The grid of path, or nullopt when the layout question was cancelled. A grid whose memory cannot
+// be had is refused before a sample is read. Throws BILError naming the file when it cannot be
+// read.
 std::optional<Grid> loadGrid(const QString &path, const LoadCallbacks &callbacks);
 
 // The tiles of paths as one grid: they must lie in one coordinate system on
@@ -78,8 +75,8 @@ std::optional<Grid> loadGrid(const QString &path, const LoadCallbacks &callbacks
 // are read once, the first named tile's where they differ; cells no tile
 // covers are missing. A headerless tile takes its place from an SRTM name;
 // the layout question is asked once for tiles that would get the same one.
-// Nullopt when the question was cancelled or the mosaic refused (through
-// callbacks.refuse, naming the files); throws BILError naming the files
+// Nullopt when the question was cancelled; a mosaic beyond memory is refused
+// naming the files. Throws BILError naming the files
 // when the tiles do not fit together or one cannot be read.
 std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &callbacks);
 

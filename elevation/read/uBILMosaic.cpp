@@ -146,14 +146,16 @@ std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &ca
     shape.height = bottom - top;
     shape.noData = tiles[0].source.noData;
     shape.wholeSamples = whole;
-    LoadCallbacks naming = callbacks;
-    naming.refuse = [&](const QString &text) {
-        if (callbacks.refuse)
-            callbacks.refuse(QStringLiteral("The mosaic of %1 and %2 more: %3")
-                                 .arg(quoted(paths[0]), QString::number(paths.size() - 1), text));
-    };
-    std::optional<Grid> mosaic = gridFor(shape, naming);
-    if (!mosaic) return std::nullopt;
+    std::optional<Grid> mosaic;
+    try {
+        mosaic = gridFor(shape, callbacks);
+    } catch (const BILError &e) {
+        throw BILError(QStringLiteral("The mosaic of %1 and %2 more: %3")
+                           .arg(quoted(paths[0]), QString::number(paths.size() - 1),
+                                QString::fromStdString(e.what()))
+                           .toStdString(),
+                       e.kind());
+    }
     if (whole)
         std::fill_n(mosaic->whole(), shape.width * shape.height, int16_t(shape.noData));
     else
@@ -171,12 +173,11 @@ std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &ca
     Steps steps(callbacks.progress, Doing::Reading, cells);
     for (auto t = tiles.rbegin(); t != tiles.rend(); ++t)
         whileDoing(QStringLiteral("open \"%1\"").arg(nativePath(t->path)), [&] {
-            std::optional<Grid> grid = gridFor(t->source, own);
-            if (!grid) return;
+            Grid grid = gridFor(t->source, own);
             steps.on(t->path);
-            readInto(*grid, t->path, t->source, {0, 0, grid->width(), grid->height()}, steps,
+            readInto(grid, t->path, t->source, {0, 0, grid.width(), grid.height()}, steps,
                      callbacks);
-            copyInto(*mosaic, *grid, t->column - left, t->row - top);
+            copyInto(*mosaic, grid, t->column - left, t->row - top);
         });
 
     const BILGeoReference &g = *tiles[0].source.geo;
