@@ -152,51 +152,13 @@ int16_t wholeMetres(const bil::HeightsView &heights, int64_t i)
 }
 
 // The read's progress held at its end, for the work after its last band
-// (the preview, publishing), which still hears a stop.
+// (the preview), which still hears a stop.
 bil::Progress atTheEnd(const bil::Progress &progress)
 {
     if (!progress) return {};
     return [progress](bil::Doing doing, const QString &file, double) {
         return progress(doing, file, 1.0);
     };
-}
-
-// Makes grid the one the globals hold: its samples in BILRaw in host order
-// (floats to whole metres), their working values in BILData. The preview is
-// rendered first, from the grid alone, so that a stop asked for meanwhile
-// finds the globals still holding the previous grid.
-void publish(bil::Grid &grid, QImage &preview, const bil::Progress &progress)
-{
-    QImage image(grid.width(), grid.height(), QImage::Format_ARGB32);
-    if (image.isNull()) throw std::bad_alloc();
-    const bil::HeightsView &heights = grid.view();
-    const int32_t width = grid.width(), noData = heights.noData;
-    const bil::ColorLut lut = bil::colorLut(TextureColor);
-    auto *pixels = reinterpret_cast<TAlphaColor *>(image.bits());
-    const qsizetype pitch = image.bytesPerLine() / 4;
-    bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, grid.height());
-    steps.on(grid.name);
-    bil::forEachBand(grid.height(), [&](int yb, int ye) {
-        std::vector<int16_t> working(static_cast<size_t>(width));
-        for (int y = yb; y < ye; ++y) {
-            const int64_t row = int64_t(y) * width;
-            for (int i = 0; i < width; ++i)
-                working[size_t(i)] = bil::workingSample(wholeMetres(heights, row + i), noData);
-            bil::renderRow(lut, working.data(), width, pixels + pitch * y);
-            steps.advance(1);
-        }
-    });
-    describe(grid);
-    bil::forEachBand(BILHeight, [&](int yb, int ye) {
-        for (int64_t i = int64_t(yb) * width, end = int64_t(ye) * width; i < end; ++i) {
-            const int16_t v = wholeMetres(heights, i);
-            BILRaw[i] = v;
-            BILData[i] = bil::workingSample(v, noData);
-        }
-    });
-    bil::heldGrid = heights.real ? std::move(grid) : bil::Grid();
-    preview = std::move(image);
-    bil::reportColorTableProblem(showError);
 }
 
 // The fewest cells per preview pixel along each side that keep a preview of
@@ -209,12 +171,13 @@ int previewStep(int64_t width, int64_t height)
     return step;
 }
 
-// Holds grid, beyond the globals' capacity, as the grid shown: its preview
-// shows the cell in the middle of every step x step block. The globals
-// change only once the preview is done, so a stop keeps the previous grid.
-void hold(bil::Grid &grid, QImage &preview, int step, const bil::Progress &progress)
+// grid, read, with its preview drawn from it alone: every cell, or beyond
+// the globals' capacity the cell in the middle of every step x step block.
+// A stop asked for meanwhile finds the globals still holding the grid before.
+bil::ReadGrid withPreview(bil::Grid grid, const bil::Progress &progress)
 {
     const int32_t width = grid.width(), height = grid.height();
+    const int step = previewStep(width, height);
     QImage image((width + step - 1) / step, (height + step - 1) / step, QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();
     const bil::HeightsView &heights = grid.view();
@@ -222,21 +185,59 @@ void hold(bil::Grid &grid, QImage &preview, int step, const bil::Progress &progr
     bil::Steps steps(atTheEnd(progress), bil::Doing::Reading, image.height());
     steps.on(grid.name);
     bil::forEachBand(image.height(), [&](int jb, int je) {
+        std::vector<int16_t> working(size_t(image.width()));
         for (int j = jb; j < je; ++j) {
             const int64_t row = int64_t(std::min(j * step + step / 2, height - 1)) * width;
-            auto *out = reinterpret_cast<TAlphaColor *>(image.scanLine(j));
-            for (int i = 0; i < image.width(); ++i) {
-                const int16_t v =
-                    wholeMetres(heights, row + std::min(i * step + step / 2, width - 1));
-                out[i] = lut[size_t(bil::workingSample(v, heights.noData) + BILHeightOffset)];
-            }
+            for (int i = 0; i < image.width(); ++i)
+                working[size_t(i)] = bil::workingSample(
+                    wholeMetres(heights, row + std::min(i * step + step / 2, width - 1)),
+                    heights.noData);
+            bil::renderRow(lut, working.data(), image.width(),
+                           reinterpret_cast<TAlphaColor *>(image.scanLine(j)));
             steps.advance(1);
         }
     });
+    return {std::move(grid), std::move(image), {width, height, step}};
+}
+
+// Reads paths, one file or tiles as one grid, and draws the preview; writes
+// no global unless callbacks stage the samples in BILData.
+std::optional<bil::ReadGrid> readWithPreview(const QStringList &paths,
+                                             const bil::LoadCallbacks &callbacks)
+{
+    std::optional<bil::ReadGrid> read;
+    bil::whileDoing(QStringLiteral("open \"%1\"").arg(bil::nativePath(paths.front())), [&] {
+        std::optional<bil::Grid> grid = paths.size() == 1 ? bil::loadGrid(paths.front(), callbacks)
+                                                          : bil::loadMosaic(paths, callbacks);
+        if (grid) read = withPreview(std::move(*grid), callbacks.progress);
+    });
+    return read;
+}
+
+// Makes what was read the grid the globals hold: its samples in BILRaw in
+// host order (floats to whole metres), their working values in BILData. A
+// float grid is held besides as it was read, and one beyond the arrays only
+// so.
+BILPreviewScale show(bil::ReadGrid &&read, QImage &preview)
+{
+    bil::Grid &grid = read.grid;
     describe(grid);
-    bil::heldGrid = std::move(grid);
-    preview = std::move(image);
+    if (read.scale.step == 1) {
+        const bil::HeightsView &heights = grid.view();
+        bil::forEachBand(BILHeight, [&](int yb, int ye) {
+            for (int64_t i = int64_t(yb) * BILWidth, end = int64_t(ye) * BILWidth; i < end; ++i) {
+                const int16_t v = wholeMetres(heights, i);
+                BILRaw[i] = v;
+                BILData[i] = bil::workingSample(v, heights.noData);
+            }
+        });
+        bil::heldGrid = heights.real ? std::move(grid) : bil::Grid();
+    } else {
+        bil::heldGrid = std::move(grid);
+    }
+    preview = std::move(read.preview);
     bil::reportColorTableProblem(showError);
+    return read.scale;
 }
 
 // Opens paths into the globals as callbacks say; gives the preview's scale.
@@ -246,35 +247,23 @@ void hold(bil::Grid &grid, QImage &preview, int step, const bil::Progress &progr
 BILPreviewScale openInto(const QStringList &paths, QImage &preview,
                          const bil::LoadCallbacks &callbacks)
 {
-    const QString nameBefore = BILFileName, &path = paths.front();
-    BILFileName = path;
+    const QString nameBefore = BILFileName;
+    BILFileName = paths.front();
     preview = QImage();
-    BILPreviewScale scale;
+    std::optional<bil::ReadGrid> read;
     try {
         // A refusal comes before a sample is read: nothing was staged.
-        refusalShown([&] {
-            bil::whileDoing(QStringLiteral("open \"%1\"").arg(bil::nativePath(path)), [&] {
-                std::optional<bil::Grid> grid = paths.size() == 1
-                                                    ? bil::loadGrid(path, callbacks)
-                                                    : bil::loadMosaic(paths, callbacks);
-                if (!grid) return;
-                scale = {grid->width(), grid->height(), previewStep(grid->width(), grid->height())};
-                if (scale.step == 1)
-                    publish(*grid, preview, callbacks.progress);
-                else
-                    hold(*grid, preview, scale.step, callbacks.progress);
-            });
-        });
+        refusalShown([&] { read = readWithPreview(paths, callbacks); });
     } catch (...) {
         BILFileName = nameBefore;
         SmoothBIL(0); // the samples may have been staged there
         throw;
     }
-    if (preview.isNull()) {
+    if (!read) {
         BILFileName = nameBefore;
         return {};
     }
-    return scale;
+    return show(std::move(*read), preview);
 }
 
 // Smooths for the texture and sets the globals' range to range, widened to whole metres.
@@ -301,6 +290,25 @@ BILPreviewScale bil::openIntoGlobals(const QStringList &paths, QImage &preview,
     return openInto(paths, preview, globals);
 }
 
+std::optional<bil::ReadGrid> bil::readForGlobals(const QStringList &paths, LoadCallbacks callbacks)
+{
+    // Its own memory: the arrays still hold the grid shown.
+    bil::LoadCallbacks own = globalCallbacks(0);
+    own.askLayout = std::move(callbacks.askLayout);
+    own.progress = std::move(callbacks.progress);
+    own.wholeInto = nullptr;
+    own.wholeRoom = 0;
+    std::optional<ReadGrid> read;
+    refusalShown([&] { read = readWithPreview(paths, own); });
+    return read;
+}
+
+BILPreviewScale bil::showInGlobals(ReadGrid &&read, QImage &preview)
+{
+    BILFileName = read.grid.name;
+    return show(std::move(read), preview);
+}
+
 void OpenBILFile(const QString &path, QImage &preview)
 {
     openInto({path}, preview, globalCallbacks(BILCapacity));
@@ -319,17 +327,19 @@ BILPreviewScale OpenBILMosaic(const QStringList &paths, QImage &preview)
 void LoadBILFile(const QString &path, QImage &preview)
 {
     refusalShown([&] {
-        if (std::optional<bil::Grid> grid = bil::loadGrid(path, globalCallbacks(BILCapacity)))
-            publish(*grid, preview, {});
+        if (std::optional<bil::ReadGrid> read =
+                readWithPreview({path}, globalCallbacks(BILCapacity)))
+            show(std::move(*read), preview);
     });
 }
 
 void ReadBILData(const QString &path, QImage &preview)
 {
     refusalShown([&] {
-        bil::Grid grid = readGrid(path, rawSource(path, currentLayout(), std::nullopt),
-                                  globalCallbacks(BILCapacity));
-        publish(grid, preview, {});
+        show(withPreview(readGrid(path, rawSource(path, currentLayout(), std::nullopt),
+                                  globalCallbacks(BILCapacity)),
+                         {}),
+             preview);
     });
 }
 
@@ -413,30 +423,55 @@ void ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int 
 std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
                                          int x1, int y1, const BILExportOptions &options)
 {
-    const bil::HeightsView held = heightsView();
-    if (held.width <= 0) return std::nullopt;
-    const bil::CellRegion region{x0, y0, x1, y1};
-    std::optional<BILExportReport> report;
+    const bil::ExportWork work = bil::prepareExportBIL(fileName, radius, x0, y0, x1, y1, options);
+    if (!work) return std::nullopt;
+    return work(options.progress);
+}
+
+bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x0, int y0, int x1,
+                                      int y1, const BILExportOptions &options)
+{
+    const HeightsView held = heightsView();
+    if (held.width <= 0) return {};
+    const CellRegion region{x0, y0, x1, y1};
+    const std::optional<BILGeoReference> geo = BILGeoRef;
+    ExportWork work;
     refusalShown([&] {
+        checkedPlan(held, geo, fileName, region, options);
         // A grid beyond the arrays, resampled, reprojected or filled, is
-        // exported from the grid held, as the command line does.
-        if (!gridUsable() || options.width > 0 || options.utm || options.tilesAcross > 1 ||
-            options.tilesDown > 1 || options.fillVoids > 0 || options.noMissing ||
-            options.squareRegion) {
-            report =
-                bil::exportRegion(held, BILGeoRef, fileName, radius, region, options, showError);
-            return;
-        }
-        // The globals are left as the exported region's: the whole grid
-        // smoothed and the region's range scanned.
-        report = bil::exportSmoothed(
-            held, BILData, BILGeoRef, fileName, radius, region, options,
-            [&] {
-                return options.range
-                           ? fixedRange(radius, *options.range)
-                           : BILRegionHeightRange(radius, x0, y0, x1, y1, options.heightmapBits);
-            },
-            showError);
+        // exported from the grid held, as the command line does. Otherwise
+        // the globals are left as the exported region's: the whole grid
+        // smoothed and the region's range scanned; the exact range of the
+        // unrounded means is the writing's to find.
+        const bool fromHeld = !gridUsable() || options.width > 0 || options.utm ||
+                              options.tilesAcross > 1 || options.tilesDown > 1 ||
+                              options.fillVoids > 0 || options.noMissing || options.squareRegion;
+        BILHeightRange range;
+        if (!fromHeld)
+            whileDoing(QStringLiteral("export \"%1\"").arg(nativePath(fileName)), [&] {
+                if (options.range) {
+                    range = fixedRange(radius, *options.range);
+                } else {
+                    SmoothBIL(radius);
+                    ScanBILRange(x0, y0, x1, y1);
+                    range = {double(BILMin), double(BILMax)};
+                }
+            });
+        const bool exact = !options.range && options.heightmapBits != 8;
+        // Told once the writing has begun, when it can still be cancelled.
+        work = [=, colourProblem =
+                       std::exchange(BILColorTableProblem, QString())](const Progress &progress) {
+            if (!colourProblem.isEmpty()) showError(colourProblem);
+            BILExportOptions own = options;
+            own.progress = progress;
+            if (fromHeld)
+                return std::optional(
+                    exportRegion(held, geo, fileName, radius, region, own, showError));
+            return std::optional(
+                exportSmoothed(held, BILData, geo, fileName, radius, region, own, [&] {
+                    return exact ? exactRange(held, radius, region, coreCount()) : range;
+                }));
+        };
     });
-    return report;
+    return work;
 }

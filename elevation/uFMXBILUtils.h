@@ -88,6 +88,22 @@ namespace bil {
 // that stops it throws Cancelled, with the grid held before kept.
 BILPreviewScale openIntoGlobals(const QStringList &paths, QImage &preview, LoadCallbacks callbacks);
 
+// A grid read for the globals, with its preview, not yet shown.
+struct ReadGrid
+{
+    Grid grid;
+    QImage preview;
+    BILPreviewScale scale;
+};
+
+// openIntoGlobals in two halves, for a caller that reads on another thread.
+// readForGlobals reads paths and draws the preview, writing no global: a
+// refusal is shown through BILShowError and gives nullopt, as a cancelled
+// layout question does. showInGlobals, on the thread that uses the globals,
+// makes what was read the grid they hold, named by its first file.
+std::optional<ReadGrid> readForGlobals(const QStringList &paths, LoadCallbacks callbacks);
+BILPreviewScale showInGlobals(ReadGrid &&read, QImage &preview);
+
 // The grid the globals describe, when BILRaw does not hold its heights
 // exactly: a file of other than signed 16-bit samples (NaN where missing),
 // or a grid beyond BILCapacity. Empty otherwise.
@@ -114,3 +130,18 @@ BILHeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, 
 // default options. Tells what was written, or nullopt when nothing was.
 std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
                                          int x1, int y1, const BILExportOptions &options);
+
+namespace bil {
+
+// Writes the files of an export prepared, hearing how far it has got.
+using ExportWork = std::function<std::optional<BILExportReport>(const Progress &progress)>;
+
+// ExportBIL in two halves, for a caller that writes on another thread: what
+// ExportBIL does to the globals is done here, on the thread that uses them,
+// and the work given writes the files on any thread, reading the globals
+// and writing none. Empty when there is nothing to write: no grid, or a
+// refusal, shown here through BILShowError.
+ExportWork prepareExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int y1,
+                            const BILExportOptions &options);
+
+} // namespace bil

@@ -613,19 +613,20 @@ void TFrmMain::openFile(const QString &path)
 
 void TFrmMain::openFiles(const QStringList &paths)
 {
-    QImage bitmap;
-    BILPreviewScale scale;
     bil::LoadCallbacks callbacks;
     callbacks.askLayout = [this](const QString &, bil::GridLayout &layout) {
         return askLayout(layout);
     };
+    // Read in the background, shown here: the globals change on this thread only.
+    std::optional<bil::ReadGrid> read;
     const bool opened = inBackground(bil::Doing::Reading, paths[0], [&](const bil::Progress &p) {
         callbacks.progress = p;
-        scale = bil::openIntoGlobals(paths, bitmap, callbacks);
+        read = bil::readForGlobals(paths, callbacks);
     });
     // A cancel or a refusal leaves the grid shown, as a failure does.
-    if (!opened || bitmap.isNull()) return;
-    grid = scale;
+    if (!opened || !read) return;
+    QImage bitmap;
+    grid = bil::showInGlobals(std::move(*read), bitmap);
     // A drop or the command line moves the dialog along, as a choice in it does.
     rememberFolder(OpenDialog1, DialogFolder::Open, paths[0]);
     // A mosaic is named by its first tile and how many more there are.
@@ -682,12 +683,12 @@ void TFrmMain::btSaveClick(QObject *)
     }
     if (!replaceAllowed(firstWrittenNames(path, options))) return;
     const int radius = ui->SpinBox1->value();
+    // The globals are smoothed here; the files are written in the background.
+    const bil::ExportWork work = bil::prepareExportBIL(path, radius, x0, y0, x1, y1, options);
+    if (!work) return;
     std::optional<BILExportReport> report;
     const bool saved = inBackground(bil::Doing::Writing, BILExportFileNames(path).texture,
-                                    [&](const bil::Progress &p) {
-                                        options.progress = p;
-                                        report = ExportBIL(path, radius, x0, y0, x1, y1, options);
-                                    });
+                                    [&](const bil::Progress &p) { report = work(p); });
     if (saved && report)
         note->showMessage(SavedNote(*report, {x0, y0, x1, y1}, options.heightmapBits));
 }

@@ -746,15 +746,21 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
     return plan;
 }
 
+ExportPlan checkedPlan(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+                       const QString &fileName, const CellRegion &region,
+                       const BILExportOptions &options)
+{
+    checkCells(region, heights.width, heights.height);
+    checkedType(fileName, options);
+    return planExport(heights.width, heights.height, geo, fileName, region, options);
+}
+
 BILExportReport exportRegion(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
                              const QString &fileName, int radius, const CellRegion &region,
                              const BILExportOptions &options,
                              const std::function<void(const QString &)> &warn, int threads)
 {
-    checkCells(region, heights.width, heights.height);
-    checkedType(fileName, options);
-    const ExportPlan plan =
-        planExport(heights.width, heights.height, geo, fileName, region, options);
+    const ExportPlan plan = checkedPlan(heights, geo, fileName, region, options);
     BILExportReport report = reportOf(plan);
     report.missing = missingCells(heights, plan.region, threads);
 
@@ -816,8 +822,7 @@ BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smooth
                                const std::optional<BILGeoReference> &geo, const QString &fileName,
                                int radius, const CellRegion &region,
                                const BILExportOptions &options,
-                               const std::function<BILHeightRange()> &range,
-                               const std::function<void(const QString &)> &warn)
+                               const std::function<BILHeightRange()> &range)
 {
     BILExportReport report =
         reportOf(planExport(heights.width, heights.height, geo, fileName, region, options));
@@ -825,7 +830,6 @@ BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smooth
     whileDoing(exporting(fileName), [&] {
         const BILImageType type = checkedType(fileName, options);
         report.range = range();
-        reportColorTableProblem(warn);
         FileSet files({.waiting = {}, .progress = options.progress});
         const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
         writeParts(files, {heights, radius, smoothed}, geo, type, region, parts, options,

@@ -85,15 +85,22 @@ void checkRegion(const CellRegion &region, int width, int height);
 BILHeightRange exactRange(const HeightsView &heights, int radius, const CellRegion &region,
                           int threads);
 
+// The plan of an export of region with options, after what refuses it
+// before a sample is read: a region outside the grid or without cells, an
+// image type that cannot hold the heightmap, and what planExport refuses.
+ExportPlan checkedPlan(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+                       const QString &fileName, const CellRegion &region,
+                       const BILExportOptions &options);
+
 // Writes region's images as exportRegion does without resampling, tiles or
 // filling, for a grid whose whole metres are smoothed at radius already:
 // smoothed holds them row by row, heights.width apart. The heights are mapped
-// to range(), asked once nothing can be refused any more.
+// to range(), asked once nothing can be refused any more. The caller tells
+// of a colour table of no use.
 BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
                                const std::optional<BILGeoReference> &geo, const QString &fileName,
                                int radius, const CellRegion &region,
                                const BILExportOptions &options,
-                               const std::function<BILHeightRange()> &range,
-                               const std::function<void(const QString &)> &warn);
+                               const std::function<BILHeightRange()> &range);
 
 } // namespace bil
