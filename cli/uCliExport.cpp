@@ -4,7 +4,9 @@
 #include "elevation/export/uBILExport.h"
 #include "elevation/process/uBILFill.h"
 #include "elevation/process/uBILReproject.h"
+#include "elevation/read/uBILHeader.h"
 #include "elevation/read/uBILLoad.h"
+#include "elevation/read/uBILMosaic.h"
 #include "elevation/read/uBILReader.h"
 
 #include <QDir>

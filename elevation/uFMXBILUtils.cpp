@@ -3,6 +3,8 @@
 #include "elevation/grid/uBILBands.h"
 #include "elevation/grid/uBILPaths.h"
 #include "elevation/process/uBILSmooth.h"
+#include "elevation/read/uBILHeader.h"
+#include "elevation/read/uBILMosaic.h"
 
 #include <algorithm>
 #include <cmath>

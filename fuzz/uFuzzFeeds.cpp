@@ -6,6 +6,7 @@
 #include "elevation/export/uBILFileSet.h"
 #include "elevation/export/uBILSidecar.h"
 #include "elevation/read/uBILLoad.h"
+#include "elevation/read/uBILMosaic.h"
 #include "elevation/read/uBILReader.h"
 #include "elevation/uFMXBILUtils.h"
 

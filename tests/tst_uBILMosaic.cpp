@@ -3,6 +3,7 @@
 #include "elevation/export/uBILExport.h"
 #include "elevation/read/uBILLoad.h"
 
+#include "elevation/read/uBILMosaic.h"
 #include "tests/gdalTools.h"
 
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "elevation/process/uBILReproject.h"
 #include "elevation/process/uBILResample.h"
 #include "elevation/read/uBILLoad.h"
+#include "elevation/read/uBILMosaic.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include "tests/fileBytes.h"

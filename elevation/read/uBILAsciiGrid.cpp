@@ -1,5 +1,8 @@
+#include "elevation/read/uBILAsciiGrid.h"
+
 #include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILText.h"
+#include "elevation/read/uBILHeader.h"
 #include "elevation/read/uBILReader.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+#include "elevation/read/uBILHeader.h"
+
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/grid/uBILPaths.h"
 #include "elevation/grid/uBILText.h"

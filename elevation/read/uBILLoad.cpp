@@ -3,7 +3,10 @@
 #include "elevation/grid/uBILBands.h"
 #include "elevation/grid/uBILGridValue.h"
 #include "elevation/grid/uBILPaths.h"
+#include "elevation/read/uBILAsciiGrid.h"
+#include "elevation/read/uBILHeader.h"
 #include "elevation/read/uBILReader.h"
+#include "elevation/read/uBILTiff.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,8 @@
+#include "elevation/read/uBILMosaic.h"
+
 // Several tiles as one grid, placed by their georeference, so that a region
 // across tile borders is smoothed and exported as if one file held it.
+#include "elevation/read/uBILHeader.h"
 #include "elevation/read/uBILLoad.h"
 
 #include "elevation/grid/uBILGridValue.h"

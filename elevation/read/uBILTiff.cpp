@@ -1,3 +1,5 @@
+#include "elevation/read/uBILTiff.h"
+
 // TIFF and GeoTIFF through libtiff, the georeferencing keys through libgeotiff.
 
 #include "elevation/grid/uBILBands.h"
