@@ -1,7 +1,7 @@
 #include "mainwindow/uFrmOption.h"
 
 #include "elevation/uFMXBILUtils.h"
-#include "tests/answerModal.h"
+#include "tests/support/answerModal.h"
 
 #include <QComboBox>
 #include <QLineEdit>

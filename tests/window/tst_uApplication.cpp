@@ -1,7 +1,7 @@
 #include "mainwindow/uApplication.h"
 
 #include "elevation/grid/uBILTypes.h"
-#include "tests/answerModal.h"
+#include "tests/support/answerModal.h"
 
 #include <QMessageBox>
 

@@ -2,8 +2,8 @@
 // open routine and checked against what GDAL's own tools read from them.
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/gdalTools.h"
-#include "tests/gridState.h"
+#include "tests/support/gdalTools.h"
+#include "tests/support/gridState.h"
 
 #include <QDir>
 #include <QTemporaryDir>

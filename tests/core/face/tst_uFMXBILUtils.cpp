@@ -1,8 +1,8 @@
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/fileBytes.h"
-#include "tests/gridState.h"
-#include "tests/reference_smooth.h"
+#include "tests/support/fileBytes.h"
+#include "tests/support/gridState.h"
+#include "tests/support/reference_smooth.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "elevation/read/uBILLoad.h"
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/fileBytes.h"
-#include "tests/gdalTools.h"
+#include "tests/support/fileBytes.h"
+#include "tests/support/gdalTools.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,10 +8,10 @@
 #include "elevation/process/uBILFill.h"
 #include "elevation/read/uBILLoad.h"
 
-#include "tests/fileBytes.h"
-#include "tests/fullDisk.h"
-#include "tests/gdalTools.h"
-#include "tests/reference_smooth.h"
+#include "tests/support/fileBytes.h"
+#include "tests/support/fullDisk.h"
+#include "tests/support/gdalTools.h"
+#include "tests/support/reference_smooth.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>

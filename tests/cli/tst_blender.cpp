@@ -2,7 +2,7 @@
 // resources/relieva_blender.py; every displaced vertex must stand at the
 // input's height as GDAL reads it, and the grid must span the sidecar's size.
 
-#include "tests/gdalTools.h"
+#include "tests/support/gdalTools.h"
 
 #include <QDir>
 #include <QFile>

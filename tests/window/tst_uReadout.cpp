@@ -7,9 +7,9 @@
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uFrmMain.h"
 #include "mainwindow/uReadout.h"
-#include "tests/answerModal.h"
-#include "tests/gridState.h"
-#include "tests/localeEnvironment.h"
+#include "tests/support/answerModal.h"
+#include "tests/support/gridState.h"
+#include "tests/support/localeEnvironment.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -2,9 +2,9 @@
 
 #include "components/uFMXTheme.h"
 #include "components/uRectangle.h"
-#include "tests/answerModal.h"
-#include "tests/localeEnvironment.h"
-#include "tests/urlCatcher.h"
+#include "tests/support/answerModal.h"
+#include "tests/support/localeEnvironment.h"
+#include "tests/support/urlCatcher.h"
 
 #include <QFile>
 #include <QLabel>

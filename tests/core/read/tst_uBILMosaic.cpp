@@ -3,7 +3,7 @@
 #include "elevation/export/uBILExport.h"
 #include "elevation/read/uBILLoad.h"
 
-#include "tests/gdalTools.h"
+#include "tests/support/gdalTools.h"
 
 #include <QFile>
 #include <QImage>

@@ -4,9 +4,9 @@
 #include "elevation/export/uBILFileSet.h"
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/fileBytes.h"
-#include "tests/fullDisk.h"
-#include "tests/gridState.h"
+#include "tests/support/fileBytes.h"
+#include "tests/support/fullDisk.h"
+#include "tests/support/gridState.h"
 
 #include <QDateTime>
 #include <QDir>

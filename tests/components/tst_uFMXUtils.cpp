@@ -1,7 +1,7 @@
 #include "components/uFMXUtils.h"
 
-#include "tests/localeEnvironment.h"
-#include "tests/urlCatcher.h"
+#include "tests/support/localeEnvironment.h"
+#include "tests/support/urlCatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and standard buttons are Japanese, and an English user's stay English.
 #include "mainwindow/uQtTranslations.h"
 
-#include "tests/localeEnvironment.h"
+#include "tests/support/localeEnvironment.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

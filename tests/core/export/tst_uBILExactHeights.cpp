@@ -5,9 +5,9 @@
 #include "elevation/process/uBILSmooth.h"
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/gdalTools.h"
-#include "tests/gridState.h"
-#include "tests/reference_smooth.h"
+#include "tests/support/gdalTools.h"
+#include "tests/support/gridState.h"
+#include "tests/support/reference_smooth.h"
 
 #include <QImage>
 

@@ -3,8 +3,8 @@
 // files that ours must equal.
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/gdalTools.h"
-#include "tests/gridState.h"
+#include "tests/support/gdalTools.h"
+#include "tests/support/gridState.h"
 
 #include <QDir>
 #include <QImage>

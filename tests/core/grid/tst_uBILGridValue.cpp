@@ -4,7 +4,7 @@
 #include "elevation/export/uBILExport.h"
 #include "elevation/read/uBILLoad.h"
 
-#include "tests/gridState.h"
+#include "tests/support/gridState.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 #include "elevation/process/uBILResample.h"
 #include "elevation/read/uBILLoad.h"
 
-#include "tests/gdalTools.h"
+#include "tests/support/gdalTools.h"
 
 #include <QFile>
 #include <QJsonArray>

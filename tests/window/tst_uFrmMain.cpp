@@ -10,10 +10,10 @@
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uApplication.h"
 #include "mainwindow/uBackgroundWork.h"
-#include "tests/answerModal.h"
-#include "tests/fileBytes.h"
-#include "tests/fullDisk.h"
-#include "tests/localeEnvironment.h"
+#include "tests/support/answerModal.h"
+#include "tests/support/fileBytes.h"
+#include "tests/support/fullDisk.h"
+#include "tests/support/localeEnvironment.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

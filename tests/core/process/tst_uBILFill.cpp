@@ -4,7 +4,7 @@
 #include "elevation/process/uBILFill.h"
 #include "elevation/read/uBILLoad.h"
 
-#include "tests/gdalTools.h"
+#include "tests/support/gdalTools.h"
 
 #include <QTemporaryDir>
 

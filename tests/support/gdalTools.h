@@ -3,7 +3,7 @@
 // GDAL's command-line tools as the independent writer and reader of the files
 // the tests open and write: run a tool, and what gdalinfo says of a file.
 
-#include "tests/fileBytes.h"
+#include "tests/support/fileBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // from the same file.
 #include "elevation/uFMXBILUtils.h"
 
-#include "tests/gdalTools.h"
-#include "tests/gridState.h"
+#include "tests/support/gdalTools.h"
+#include "tests/support/gridState.h"
 
 #include <QDir>
 #include <QImage>
