@@ -3,6 +3,7 @@
 // input's height as GDAL reads it, and the grid must span the sidecar's size.
 
 #include "tests/support/gdalTools.h"
+#include "tests/support/gridFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,16 +89,9 @@ protected:
     // A GeoTIFF that GDAL writes from an ASCII grid of the grid's heights.
     void makeGeoTiff(const Grid &g, const QString &tif)
     {
-        QByteArray text = QByteArray("ncols ") + QByteArray::number(g.columns) + "\nnrows " +
-                          QByteArray::number(g.rows) + '\n' + g.header;
-        for (int y = 0; y < g.rows; ++y)
-            for (int x = 0; x < g.columns; ++x)
-                text +=
-                    QByteArray::number(g.height(x, y), 'f', 3) + (x + 1 < g.columns ? " " : "\n");
-        QFile f(path(tif + ".asc"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(text), text.size());
-        f.close();
+        writeFile(path(tif + ".asc"), esriAsciiGrid(g.columns, g.rows, g.header, [&](int x, int y) {
+                      return QByteArray::number(g.height(x, y), 'f', 3);
+                  }));
         runTool({"gdal_translate", "-q", "-ot", g.type, "-a_srs", g.srs, tif + ".asc", tif},
                 dir.path());
     }

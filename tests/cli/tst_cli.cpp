@@ -11,6 +11,7 @@
 #include "tests/support/fileBytes.h"
 #include "tests/support/fullDisk.h"
 #include "tests/support/gdalTools.h"
+#include "tests/support/gridFiles.h"
 #include "tests/support/reference_smooth.h"
 
 #include <ImfChannelList.h>
@@ -317,14 +318,13 @@ std::vector<int16_t> grid(int base, int noData)
 
 QByteArray asciiGrid(const std::vector<int16_t> &heights, int width, int noData)
 {
-    const int height = int(heights.size()) / width;
-    QByteArray text = "ncols " + QByteArray::number(width) + "\nnrows " +
-                      QByteArray::number(height) +
-                      "\nxllcorner 11\nyllcorner 57\ncellsize 0.01\nNODATA_value " +
-                      QByteArray::number(noData) + '\n';
-    for (size_t i = 0; i < heights.size(); ++i)
-        text += QByteArray::number(heights[i]) + ((i + 1) % size_t(width) ? " " : "\n");
-    return text;
+    return esriAsciiGrid(width, int(heights.size()) / width,
+                         "xllcorner 11\nyllcorner 57\ncellsize 0.01\nNODATA_value " +
+                             QByteArray::number(noData) + '\n',
+                         [&](int x, int y) {
+                             return QByteArray::number(
+                                 heights[size_t(y) * size_t(width) + size_t(x)]);
+                         });
 }
 
 testing::AssertionResult samePixels(const QString &actual, const QString &expected)
@@ -367,12 +367,7 @@ protected:
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    void write(const QString &name, const QByteArray &bytes) { writeFile(path(name), bytes); }
 
     // A GeoTIFF as GDAL writes it, from an ASCII grid of the heights.
     void geoTiff(const QString &name, const std::vector<int16_t> &heights, int width)
@@ -439,14 +434,13 @@ protected:
     // take a while to encode.
     void roughBil(const QString &name, int width, int height)
     {
-        QByteArray samples(qsizetype(width) * height * 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < qsizetype(width) * height; ++i)
-            qToLittleEndian<int16_t>(int16_t((uint32_t(i) * 2654435761u >> 16) % 3000),
-                                     samples.data() + 2 * i);
-        write(name + ".bil", samples);
-        write(name + ".hdr", QStringLiteral("NCOLS %1\nNROWS %2\nBYTEORDER I\n")
-                                 .arg(QString::number(width), QString::number(height))
-                                 .toLatin1());
+        std::vector<int16_t> samples(size_t(width) * size_t(height));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t((uint32_t(i) * 2654435761u >> 16) % 3000);
+        writeBil(path(name + ".bil"), samples, false,
+                 QStringLiteral("NCOLS %1\nNROWS %2\nBYTEORDER I\n")
+                     .arg(QString::number(width), QString::number(height))
+                     .toLatin1());
     }
 
     QStringList files(const QString &folder) const

@@ -3,9 +3,12 @@
 // Whole files in and out, for fixtures the tests write and outputs they read.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+
+#include <map>
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -19,4 +22,14 @@ inline QByteArray readFile(const QString &path)
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     return f.readAll();
+}
+
+// Every file in folder that filters lets through, with its bytes.
+inline std::map<QString, QByteArray> filesIn(const QString &folder,
+                                             QDir::Filters filters = QDir::Files)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(filters, QDir::Name))
+        files[name] = readFile(QDir(folder).filePath(name));
+    return files;
 }

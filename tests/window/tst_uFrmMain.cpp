@@ -13,6 +13,7 @@
 #include "tests/support/answerModal.h"
 #include "tests/support/fileBytes.h"
 #include "tests/support/fullDisk.h"
+#include "tests/support/gridFiles.h"
 #include "tests/support/localeEnvironment.h"
 
 #include <QAbstractButton>
@@ -54,18 +55,16 @@ using Rect = std::array<int32_t, 4>;
 QString writeGrid(const QTemporaryDir &dir, const QString &name, int w, int h,
                   const char *extraHeader = "")
 {
-    QByteArray samples(qsizetype(w) * h * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < qsizetype(w) * h; ++i)
-        qToLittleEndian<int16_t>(int16_t(i % w), samples.data() + 2 * i);
+    std::vector<int16_t> samples(size_t(w) * size_t(h));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i % size_t(w));
     const QString path = dir.filePath(name + ".bil");
-    QFile bil(path), hdr(dir.filePath(name + ".hdr"));
-    EXPECT_TRUE(bil.open(QIODevice::WriteOnly) && hdr.open(QIODevice::WriteOnly));
-    bil.write(samples);
-    hdr.write(QStringLiteral("NCOLS %1\nNROWS %2\nBYTEORDER I\n%3")
-                  .arg(w)
-                  .arg(h)
-                  .arg(extraHeader)
-                  .toLatin1());
+    writeBil(path, samples, false,
+             QStringLiteral("NCOLS %1\nNROWS %2\nBYTEORDER I\n%3")
+                 .arg(w)
+                 .arg(h)
+                 .arg(extraHeader)
+                 .toLatin1());
     return path;
 }
 

@@ -8,6 +8,7 @@
 #include "mainwindow/uFrmMain.h"
 #include "mainwindow/uReadout.h"
 #include "tests/support/answerModal.h"
+#include "tests/support/gridFiles.h"
 #include "tests/support/gridState.h"
 #include "tests/support/localeEnvironment.h"
 
@@ -46,16 +47,10 @@ enum class Grid
 QString writeGrid(const QTemporaryDir &dir, Grid grid)
 {
     if (grid == Grid::Plain) {
-        const int16_t samples[] = {1534, -9999, -12, 0, 7, 8, 9, 10, -400, 11, 12, -9999};
-        QFile bil(dir.filePath(QStringLiteral("plain.bil"))),
-            hdr(dir.filePath(QStringLiteral("plain.hdr")));
-        EXPECT_TRUE(bil.open(QIODevice::WriteOnly) && hdr.open(QIODevice::WriteOnly));
-        for (const int16_t h : samples) {
-            const char bytes[] = {char(h & 0xFF), char((h >> 8) & 0xFF)};
-            bil.write(bytes, 2);
-        }
-        hdr.write("NCOLS 4\nNROWS 3\nBYTEORDER I\nNODATA -9999\n");
-        return bil.fileName();
+        const QString bil = dir.filePath(QStringLiteral("plain.bil"));
+        writeBil(bil, {1534, -9999, -12, 0, 7, 8, 9, 10, -400, 11, 12, -9999}, false,
+                 "NCOLS 4\nNROWS 3\nBYTEORDER I\nNODATA -9999\n");
+        return bil;
     }
     const char *corner = grid == Grid::Geographic  ? "xllcorner 11.0\nyllcorner 57.5\n"
                          : grid == Grid::Southwest ? "xllcorner -70.75\nyllcorner -33.5\n"

@@ -7,6 +7,7 @@
 
 #include "tests/support/gdalTools.h"
 #include "tests/support/gridState.h"
+#include "tests/support/images.h"
 #include "tests/support/reference_smooth.h"
 
 #include <QImage>
@@ -47,15 +48,6 @@ Heightmap expected(const std::vector<double> &means)
             std::isnan(m) ? 0
                           : int(std::nearbyint((m - e.lowest) / (e.highest - e.lowest) * 65535)));
     return e;
-}
-
-std::vector<int> levelsOf(const QImage &image)
-{
-    std::vector<int> levels;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            levels.push_back(reinterpret_cast<const uint16_t *>(image.constScanLine(y))[x]);
-    return levels;
 }
 
 QString shortest(double v)

@@ -5,6 +5,7 @@
 
 #include "tests/support/gdalTools.h"
 #include "tests/support/gridState.h"
+#include "tests/support/images.h"
 
 #include <QDir>
 #include <QImage>
@@ -48,21 +49,6 @@ int expectedLevel(int h, BILHeightRange range, double top)
     if (range.lowest == range.highest) return 0;
     const double v = double(h - range.lowest) / double(range.highest - range.lowest) * top;
     return int(std::clamp(std::nearbyint(v), 0.0, top));
-}
-
-// A decoded heightmap's grey levels, row by row: 16-bit ones as they are
-// stored, 8-bit ones through an 8-bit grey copy.
-std::vector<int> levelsOf(const QImage &decoded)
-{
-    const bool deep = decoded.format() == QImage::Format_Grayscale16;
-    const QImage image = deep ? decoded : decoded.convertToFormat(QImage::Format_Grayscale8);
-    std::vector<int> levels;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *line = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            levels.push_back(deep ? reinterpret_cast<const uint16_t *>(line)[x] : line[x]);
-    }
-    return levels;
 }
 
 // What a heightmap of the crop must hold by the rule, and the range it maps.

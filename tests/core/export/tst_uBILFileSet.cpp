@@ -25,11 +25,11 @@
 namespace {
 
 // Every file in folder, hidden ones too, with its bytes.
+// (but FullDisk's filler).
 std::map<QString, QByteArray> contents(const QString &folder)
 {
-    std::map<QString, QByteArray> files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (name != u"fill") files[name] = readFile(folder + u'/' + name);
+    std::map<QString, QByteArray> files = filesIn(folder, QDir::Files | QDir::Hidden);
+    files.erase(QStringLiteral("fill"));
     return files;
 }
 

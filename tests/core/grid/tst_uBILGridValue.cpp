@@ -4,6 +4,7 @@
 #include "elevation/export/uBILExport.h"
 #include "elevation/read/uBILLoad.h"
 
+#include "tests/support/fileBytes.h"
 #include "tests/support/gridState.h"
 
 #include <QImage>
@@ -15,12 +16,7 @@ namespace {
 class GridValueTest : public GridTest
 {
 protected:
-    void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    void writeFile(const QString &name, const QByteArray &bytes) { ::writeFile(path(name), bytes); }
 };
 
 TEST_F(GridValueTest, ALoadedValueLeavesTheGridHeldAlone)

@@ -117,10 +117,7 @@ TEST_F(ProgressTest, AMosaicTellsEachTileItReads)
 // The files of the folder with their bytes.
 std::map<QString, QByteArray> folderFiles(const QString &folder)
 {
-    std::map<QString, QByteArray> files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files))
-        files[name] = readFile(QDir(folder).filePath(name));
-    return files;
+    return filesIn(folder);
 }
 
 TEST_F(ProgressTest, WritingTellsEachImageAndAStopChangesNoFile)

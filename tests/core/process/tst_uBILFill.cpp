@@ -5,6 +5,7 @@
 #include "elevation/read/uBILLoad.h"
 
 #include "tests/support/gdalTools.h"
+#include "tests/support/gridFiles.h"
 
 #include <QTemporaryDir>
 
@@ -82,12 +83,7 @@ protected:
     }
     static void TearDownTestSuite() { dir.reset(); }
 
-    static bil::Grid load(const QString &name)
-    {
-        std::optional<bil::Grid> grid = bil::loadGrid(dir->filePath(name), {});
-        EXPECT_TRUE(grid) << name.toStdString();
-        return grid ? std::move(*grid) : bil::Grid();
-    }
+    static bil::Grid load(const QString &name) { return loadedGrid(dir->filePath(name)); }
     // Cell i's height, NaN where missing, whatever the samples.
     static float at(const bil::Grid &g, int i)
     {

@@ -4,6 +4,7 @@
 #include "elevation/read/uBILLoad.h"
 
 #include "tests/support/gdalTools.h"
+#include "tests/support/gridFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -24,20 +25,17 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         // Rough terrain in degrees with a few missing samples, as GDAL writes it.
-        QByteArray text = "ncols 41\nnrows 31\nxllcorner 11\nyllcorner 57\ncellsize 0.01\n"
-                          "NODATA_value -9999\n";
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                text += ((x * 7 + y * 3) % 29 == 4
-                             ? QByteArray("-9999")
-                             : QByteArray::number(int(900 +
-                                                      400 * std::sin(x * 0.3) * std::cos(y * 0.2) +
-                                                      (x * 7919 + y * 104729) % 37))) +
-                        (x + 1 < kWidth ? " " : "\n");
-        QFile f(path("source.asc"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        f.close();
+        writeFile(path("source.asc"),
+                  esriAsciiGrid(kWidth, kHeight,
+                                "xllcorner 11\nyllcorner 57\ncellsize 0.01\nNODATA_value -9999\n",
+                                [](int x, int y) {
+                                    return (x * 7 + y * 3) % 29 == 4
+                                               ? QByteArray("-9999")
+                                               : QByteArray::number(int(
+                                                     900 +
+                                                     400 * std::sin(x * 0.3) * std::cos(y * 0.2) +
+                                                     (x * 7919 + y * 104729) % 37));
+                                }));
         gdal({"-ot", "Int16", "-a_srs", "EPSG:4326", "source.asc", "source.tif"});
     }
 

@@ -3,6 +3,7 @@
 #include "elevation/uFMXBILUtils.h"
 
 #include "tests/support/gdalTools.h"
+#include "tests/support/gridFiles.h"
 #include "tests/support/gridState.h"
 
 #include <QDir>
@@ -25,17 +26,14 @@ constexpr int kWidth = 37, kHeight = 21;
 
 QByteArray asciiGrid(double sign)
 {
-    QByteArray text = "ncols 37\nnrows 21\nxllcorner 11.25\nyllcorner 47.5\ncellsize 0.125\n"
-                      "NODATA_value -9999\n";
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            double v = ((x * 7919 + y * 104729) % 2001 - 1000) / 4.0 * sign;
-            if ((x + y) % 11 == 0) v = -9999;
-            if (y == 0 && x < 2) v = x == 0 ? 40000.25 : -40000;
-            text += QByteArray::number(v) + (x + 1 < kWidth ? " " : "\n");
-        }
-    }
-    return text;
+    return esriAsciiGrid(kWidth, kHeight,
+                         "xllcorner 11.25\nyllcorner 47.5\ncellsize 0.125\nNODATA_value -9999\n",
+                         [sign](int x, int y) {
+                             double v = ((x * 7919 + y * 104729) % 2001 - 1000) / 4.0 * sign;
+                             if ((x + y) % 11 == 0) v = -9999;
+                             if (y == 0 && x < 2) v = x == 0 ? 40000.25 : -40000;
+                             return QByteArray::number(v);
+                         });
 }
 
 // Band 1's samples, row by row, as gdallocationinfo reads them.
