@@ -1,8 +1,10 @@
 // The readers of self-describing files, held against GDAL: every fixture is
 // written by GDAL's tools, and what OpenBILFile loads must be what GDAL reads
 // from the same file.
+#include "elevation/read/uBILLoad.h"
 #include "elevation/uFMXBILUtils.h"
 
+#include "tests/support/gdalGrid.h"
 #include "tests/support/gdalTools.h"
 #include "tests/support/gridState.h"
 
@@ -470,6 +472,44 @@ TEST_F(ReaderTest, DoublesJustShortOfAHalfRoundToTheirOwnSide)
     ASSERT_EQ(BILWidth * BILHeight, int(std::size(values)));
     for (size_t i = 0; i < std::size(values); ++i)
         EXPECT_EQ(BILRaw[i], int16_t(std::round(values[i]))) << QString::number(values[i], 'g', 17).toStdString();
+}
+
+// The same fixtures loaded as grid values, through the loader alone: one of
+// each reader, each as GDAL reads it.
+TEST_F(ReaderTest, EachReaderLoadsAGridValueAsGdalReadsIt)
+{
+    const struct
+    {
+        const char *file;
+        QStringList command; // none: the source as typed
+    } cases[] = {
+        {"i16.bil",
+         translate({"-of", "EHdr", "-ot", "Int16", "-a_nodata", "-9999", "-a_srs", "EPSG:32633"},
+                   "i16.bil")},
+        {"f32.bil", translate({"-of", "EHdr", "-ot", "Float32", "-a_srs", "EPSG:4326"}, "f32.bil")},
+        {"u32.bil", translate({"-of", "EHdr", "-ot", "UInt32"}, "u32.bil")},
+        {"grid.flt", translate({"-of", "EHdr", "-ot", "Float32"}, "grid.flt")},
+        {"int.asc",
+         translate({"-of", "AAIGrid", "-ot", "Int16", "-a_srs", "EPSG:4326"}, "int.asc")},
+        {"src.asc", {}},
+        {"centres.asc", {}},
+        {"N57E011.hgt", srtmTile("src.asc", "N57E011.hgt", 11, 57, 1201)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.command.isEmpty()) run(c.command);
+        // GDAL's GridFloat header, which the program reads as it is.
+        if (QString(c.file).endsWith(".flt"))
+            write(headerOf(c.file), "ncols 7\nnrows 5\nxllcorner 100\nyllcorner 20\ncellsize 0.5\n"
+                                    "NODATA_value -9999\nbyteorder LSBFIRST\n");
+        int asked = 0;
+        bil::LoadCallbacks callbacks;
+        callbacks.askLayout = [&](const QString &, bil::GridLayout &) { return ++asked, true; };
+        const std::optional<bil::Grid> grid = bil::loadGrid(path(c.file), callbacks);
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(asked, QString(c.file).endsWith(".hgt") ? 1 : 0);
+        expectGdalsGrid(*grid, c.file, dir.path());
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // TIFF and GeoTIFF files as GDAL writes them, opened through the program's
 // open routine and checked against what GDAL's own tools read from them.
+#include "elevation/read/uBILLoad.h"
 #include "elevation/uFMXBILUtils.h"
 
+#include "tests/support/gdalGrid.h"
 #include "tests/support/gdalTools.h"
 #include "tests/support/gridFiles.h"
 #include "tests/support/gridState.h"
@@ -219,6 +221,41 @@ TEST_F(TiffTest, FractionalHeightsRoundHalvesAwayFromZeroAndClamp)
         EXPECT_EQ(BILNoData, kLowest);
         EXPECT_EQ(std::vector<int16_t>(BILRaw, BILRaw + 10), expected);
         EXPECT_EQ(BILData[8], 0); // missing counts as 0 in the working samples
+    }
+}
+
+// The same kinds of file loaded as grid values, through the loader alone,
+// each as GDAL reads it.
+TEST_F(TiffTest, EachKindLoadsAGridValueAsGdalReadsIt)
+{
+    runTool({QStringLiteral("gdalbuildvrt"), QStringLiteral("-q"), QStringLiteral("-separate"),
+             path("two.vrt"), path("source.asc"), path("negated.asc")});
+    const QStringList tiles16 = {"-co",           "TILED=YES", "-co",
+                                 "BLOCKXSIZE=16", "-co",       "BLOCKYSIZE=16"};
+    const struct
+    {
+        const char *name;
+        QStringList options;
+        const char *from = "source.asc";
+    } cases[] = {
+        {"int16.tif", {"-ot", "Int16", "-co", "BLOCKYSIZE=5"}},
+        {"float32-deflate-fp-predictor.tif",
+         QStringList{"-ot", "Float32", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=3"} + tiles16},
+        {"float64-big-endian.tif", {"-ot", "Float64", "-co", "ENDIANNESS=BIG"}},
+        {"uint16-nodata-0.tif", {"-ot", "UInt16", "-a_nodata", "0"}},
+        {"geographic.tif", {"-ot", "Int16", "-a_srs", "EPSG:4326"}},
+        {"projected.tif",
+         {"-ot", "Float32", "-a_srs", "EPSG:32633", "-a_ullr", "500000", "5300000", "500370",
+          "5299790"}},
+        {"two-bands-in-planes.tif",
+         QStringList{"-ot", "Float32", "-co", "INTERLEAVE=BAND"} + tiles16, "two.vrt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = translate(c.name, c.options, c.from);
+        const std::optional<bil::Grid> grid = bil::loadGrid(file, {});
+        ASSERT_TRUE(grid);
+        expectGdalsGrid(*grid, file, dir.path());
     }
 }
 
