@@ -1,7 +1,7 @@
 // Loading, smoothing and export of a full-capacity grid (10800 x 4800).
 #include "bench/terrain.h"
 #include "elevation/uFMXBILUtils.h"
-#include "tests/reference_smooth.h"
+#include "tests/support/reference_smooth.h"
 
 #include <QDir>
 #include <QFile>

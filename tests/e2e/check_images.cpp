@@ -12,7 +12,7 @@
 // texture lookup and the grey ramp are computed here.
 
 #include "elevation/uFMXBILUtils.h"
-#include "tests/reference_smooth.h"
+#include "tests/support/reference_smooth.h"
 
 #include <QDir>
 #include <QFile>
