@@ -211,7 +211,11 @@ Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks)
     const int64_t cap = callbacks.capacity;
     if (w > INT32_MAX || h > INT32_MAX || (cap > 0 && (w > cap || h > cap || w * h > cap)))
         return refuse(QStringLiteral("This file is too big."));
-    const int64_t bytes = w * h * (source.wholeSamples ? 2 : 4), memory = bil::availableMemory();
+    // Samples staged in the caller's room take no memory of their own.
+    int16_t *into =
+        source.wholeSamples && w * h <= callbacks.wholeRoom ? callbacks.wholeInto : nullptr;
+    const int64_t bytes = into ? 0 : w * h * (source.wholeSamples ? 2 : 4),
+                  memory = bil::availableMemory();
     const auto tooLarge = [&] {
         return refuse(QStringLiteral("This grid of %1 x %2 samples needs %3 of memory, more "
                                      "than the %4 that can be had now.")
@@ -219,7 +223,6 @@ Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks)
                                bil::memoryText(memory)));
     };
     if (bytes > memory) return tooLarge();
-    int16_t *into = w * h <= callbacks.wholeRoom ? callbacks.wholeInto : nullptr;
     try {
         return source.wholeSamples ? bil::Grid::ofWhole(int32_t(w), int32_t(h), source.noData, into)
                                    : bil::Grid::ofReal(int32_t(w), int32_t(h));

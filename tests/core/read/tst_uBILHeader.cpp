@@ -461,6 +461,8 @@ TEST_F(LoadTest, MessagesNameFilesWithPercentSignsExactly)
 void expectOutOfMemory(const std::function<void()> &work, const QString &message)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Compared without taking memory: under the limit there may be none.
+    const std::string expected = message.toStdString();
     const auto child = [&] {
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly)) std::_Exit(3);
@@ -474,7 +476,7 @@ void expectOutOfMemory(const std::function<void()> &work, const QString &message
             work();
         } catch (const BILError &e) {
             std::fprintf(stderr, "%s\n", e.what());
-            std::_Exit(QString::fromUtf8(e.what()) == message ? 0 : 1);
+            std::_Exit(expected == e.what() ? 0 : 1);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "not a BILError: %s\n", e.what());
             std::_Exit(1);
