@@ -12,8 +12,8 @@
 //                                              cells, writes the heights as raw floats with
 //                                              an ESRI header, prints the fill's seconds
 #include "bench/terrain.h"
-#include "elevation/process/uBILFill.h"
-#include "elevation/read/uBILLoad.h"
+#include "elevation/process/uFill.h"
+#include "elevation/read/uLoad.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "cli/uCliExport.h"
 
-#include "elevation/export/uBILEngines.h"
-#include "elevation/export/uBILExport.h"
-#include "elevation/process/uBILFill.h"
-#include "elevation/process/uBILReproject.h"
-#include "elevation/read/uBILHeader.h"
-#include "elevation/read/uBILLoad.h"
-#include "elevation/read/uBILMosaic.h"
-#include "elevation/read/uBILReader.h"
+#include "elevation/export/uEngines.h"
+#include "elevation/export/uExport.h"
+#include "elevation/process/uFill.h"
+#include "elevation/process/uReproject.h"
+#include "elevation/read/uHeader.h"
+#include "elevation/read/uLoad.h"
+#include "elevation/read/uMosaic.h"
+#include "elevation/read/uReader.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "cli/uCliOptions.h"
 
-#include "elevation/grid/uBILPaths.h"
-#include "elevation/grid/uBILText.h"
-#include "elevation/process/uBILFill.h"
+#include "elevation/grid/uPaths.h"
+#include "elevation/grid/uText.h"
+#include "elevation/process/uFill.h"
 
 #include <QCommandLineParser>
 #include <QDir>

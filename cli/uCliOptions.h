@@ -4,8 +4,8 @@
 // parsed without touching the grid, so that every usage error is found before
 // any file is read or written.
 
-#include "elevation/export/uBILEngines.h"
-#include "elevation/process/uBILReproject.h"
+#include "elevation/export/uEngines.h"
+#include "elevation/process/uReproject.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QString>

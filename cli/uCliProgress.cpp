@@ -1,6 +1,6 @@
 #include "cli/uCliProgress.h"
 
-#include "elevation/grid/uBILPaths.h"
+#include "elevation/grid/uPaths.h"
 
 #include <cmath>
 

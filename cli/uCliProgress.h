@@ -3,7 +3,7 @@
 // The line on a terminal that shows how far reading and writing have got,
 // "Reading N57E011.hgt… 40 %", drawn again in place as the work goes on.
 
-#include "elevation/grid/uBILProgress.h"
+#include "elevation/grid/uProgress.h"
 
 #include <cstdio>
 

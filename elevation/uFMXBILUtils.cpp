@@ -1,10 +1,10 @@
 #include "elevation/uFMXBILUtils.h"
 
-#include "elevation/grid/uBILBands.h"
-#include "elevation/grid/uBILPaths.h"
-#include "elevation/process/uBILSmooth.h"
-#include "elevation/read/uBILHeader.h"
-#include "elevation/read/uBILMosaic.h"
+#include "elevation/grid/uBands.h"
+#include "elevation/grid/uPaths.h"
+#include "elevation/process/uSmooth.h"
+#include "elevation/read/uHeader.h"
+#include "elevation/read/uMosaic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,15 +8,15 @@
 // elevation/, which work on grid values and know nothing of the globals.
 
 #include "common/uAlphaColor.h"
-#include "elevation/export/uBILExport.h"
-#include "elevation/grid/uBILGeoReference.h"
-#include "elevation/grid/uBILHeightRange.h"
-#include "elevation/grid/uBILProgress.h"
-#include "elevation/grid/uBILText.h"
-#include "elevation/grid/uBILTypes.h"
-#include "elevation/read/uBILLoad.h"
-#include "elevation/render/uBILColorTable.h"
-#include "elevation/render/uBILRender.h"
+#include "elevation/export/uExport.h"
+#include "elevation/grid/uGeoReference.h"
+#include "elevation/grid/uHeightRange.h"
+#include "elevation/grid/uProgress.h"
+#include "elevation/grid/uText.h"
+#include "elevation/grid/uTypes.h"
+#include "elevation/read/uLoad.h"
+#include "elevation/render/uColorTable.h"
+#include "elevation/render/uRender.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,13 +1,13 @@
 #include "fuzz/uFuzzFeeds.h"
 
 #include "cli/uCliOptions.h"
-#include "elevation/export/uBILEngines.h"
-#include "elevation/export/uBILExport.h"
-#include "elevation/export/uBILFileSet.h"
-#include "elevation/export/uBILSidecar.h"
-#include "elevation/read/uBILLoad.h"
-#include "elevation/read/uBILMosaic.h"
-#include "elevation/read/uBILReader.h"
+#include "elevation/export/uEngines.h"
+#include "elevation/export/uExport.h"
+#include "elevation/export/uFileSet.h"
+#include "elevation/export/uSidecar.h"
+#include "elevation/read/uLoad.h"
+#include "elevation/read/uMosaic.h"
+#include "elevation/read/uReader.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "mainwindow/uApplication.h"
 
-#include "elevation/grid/uBILTypes.h"
+#include "elevation/grid/uTypes.h"
 
 #include <QMessageBox>
 #include <QThread>

@@ -3,7 +3,7 @@
 // Long work (an open, a save) on a thread of its own while the window's
 // events go on being handled, with how far it has got and a way to stop it.
 
-#include "elevation/grid/uBILProgress.h"
+#include "elevation/grid/uProgress.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 // The main window: the command strip, the fitted preview with the four crop
 // lines, and the Open, Save and About commands.
 
-#include "elevation/grid/uBILProgress.h"
+#include "elevation/grid/uProgress.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QPoint>

@@ -1,7 +1,7 @@
 #include "mainwindow/uFrmMainTexts.h"
 
 #include "components/uFMXUtils.h"
-#include "elevation/export/uBILEngines.h"
+#include "elevation/export/uEngines.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uSaveChoices.h"
 

@@ -3,7 +3,7 @@
 // The main window's texts in the user's language, and the notes it makes of
 // them: what a save wrote and what the work under way is doing.
 
-#include "elevation/grid/uBILProgress.h"
+#include "elevation/grid/uProgress.h"
 
 #include <QString>
 #include <QStringList>

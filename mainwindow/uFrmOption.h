@@ -3,7 +3,7 @@
 // The raw layout dialog: asks for the byte order, columns, rows and missing
 // flag of a grid file that has no usable header.
 
-#include "elevation/grid/uBILGridValue.h"
+#include "elevation/grid/uGrid.h"
 
 #include <QDialog>
 

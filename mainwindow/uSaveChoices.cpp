@@ -1,9 +1,9 @@
 #include "mainwindow/uSaveChoices.h"
 
 #include "components/uFMXUtils.h"
-#include "elevation/export/uBILEngines.h"
-#include "elevation/process/uBILFill.h"
-#include "elevation/process/uBILReproject.h"
+#include "elevation/export/uEngines.h"
+#include "elevation/process/uFill.h"
+#include "elevation/process/uReproject.h"
 
 #include <QCheckBox>
 #include <QComboBox>

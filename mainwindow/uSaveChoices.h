@@ -5,7 +5,7 @@
 // metres for a grid in degrees, tiles, and voids filled; and under them what
 // a save with them writes, or why it cannot.
 
-#include "elevation/export/uBILExport.h"
+#include "elevation/export/uExport.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include <QWidget>

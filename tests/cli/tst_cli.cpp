@@ -3,10 +3,10 @@
 // pixel with what the export routine writes in this process.
 #include "cli/uCliExport.h"
 #include "cli/uCliOptions.h"
-#include "elevation/export/uBILEngines.h"
-#include "elevation/export/uBILExport.h"
-#include "elevation/process/uBILFill.h"
-#include "elevation/read/uBILLoad.h"
+#include "elevation/export/uEngines.h"
+#include "elevation/export/uExport.h"
+#include "elevation/process/uFill.h"
+#include "elevation/read/uLoad.h"
 
 #include "tests/support/fileBytes.h"
 #include "tests/support/fullDisk.h"

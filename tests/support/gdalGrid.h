@@ -2,7 +2,7 @@
 
 // A grid value held against what GDAL reads from the same file.
 
-#include "elevation/grid/uBILGridValue.h"
+#include "elevation/grid/uGrid.h"
 
 #include "tests/support/fileBytes.h"
 #include "tests/support/gdalTools.h"

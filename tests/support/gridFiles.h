@@ -4,7 +4,7 @@
 // once here so that every test writes a header, a sample file or an ASCII
 // grid the same way.
 
-#include "elevation/read/uBILLoad.h"
+#include "elevation/read/uLoad.h"
 
 #include "tests/support/fileBytes.h"
 

@@ -3,9 +3,9 @@
 // Grids of rough terrain that GDAL writes and warps, for the tests of
 // resampling and reprojecting, held against GDAL's results.
 
-#include "elevation/process/uBILReproject.h"
-#include "elevation/process/uBILResample.h"
-#include "elevation/read/uBILLoad.h"
+#include "elevation/process/uReproject.h"
+#include "elevation/process/uResample.h"
+#include "elevation/read/uLoad.h"
 
 #include "tests/support/gdalTools.h"
 #include "tests/support/gridFiles.h"

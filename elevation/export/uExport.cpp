@@ -1,0 +1,871 @@
+#include "elevation/export/uExport.h"
+
+#include "elevation/encode/uImageWriter.h"
+#include "elevation/export/uFileSet.h"
+#include "elevation/export/uSidecar.h"
+#include "elevation/grid/uPaths.h"
+#include "elevation/grid/uText.h"
+#include "elevation/process/uFill.h"
+#include "elevation/process/uReproject.h"
+#include "elevation/process/uResample.h"
+#include "elevation/process/uSmooth.h"
+#include "elevation/render/uColorTable.h"
+#include "elevation/render/uRender.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+using Region = bil::CellRegion;
+
+// Writes the smoothed whole metres of rows first .. first + count - 1 of a
+// region, one row after the other.
+using WholeRows = std::function<void(int first, int count, int16_t *out)>;
+
+// The range of the heights an export reads, gathered from the bands of whole
+// metres as they are smoothed, from several threads: the whole metres' own,
+// or the unrounded means' (exact) of 16-bit samples.
+class RangeScan
+{
+public:
+    explicit RangeScan(bool exact) : exact(exact) {}
+
+    const bool exact;
+
+    // rows of columns samples, one after the other.
+    void takeWhole(const int16_t *samples, int columns, int rows)
+    {
+        const bil::WholeRange band = bil::wholeRange(samples, columns, columns, rows, 1);
+        const std::lock_guard lock(joining);
+        lowest = std::min(lowest, band.lowest);
+        highest = std::max(highest, band.highest);
+    }
+    void takeMeans(const bil::MeanRange &band)
+    {
+        const std::lock_guard lock(joining);
+        means.join(band);
+    }
+    // Where no cell has a mean, an empty range, as exactRange gives it.
+    BILHeightRange range() const
+    {
+        if (!exact) return {double(lowest), double(highest)};
+        return means.lowest <= means.highest ? BILHeightRange{means.lowest, means.highest}
+                                             : BILHeightRange{};
+    }
+
+private:
+    std::mutex joining;
+    int16_t lowest = std::numeric_limits<int16_t>::max();
+    int16_t highest = std::numeric_limits<int16_t>::min();
+    bil::MeanRange means;
+};
+
+// Where an export's pixels come from: the heights as read, smoothed band by
+// band as the encoders ask for rows, or, for the window, the whole metres it
+// holds smoothed already.
+struct Source
+{
+    bil::HeightsView heights;
+    int radius;
+    const int16_t *smoothed = nullptr; // the whole grid's, row by row
+
+    // Whether a RangeScan can gather the range while whole metres are smoothed.
+    bool scans(bool exact) const { return !smoothed && (!exact || heights.whole); }
+
+    // The region's rows, scanned on the way where scan is given (as scans() allows).
+    WholeRows whole(const Region &r, RangeScan *scan = nullptr) const
+    {
+        if (smoothed)
+            return [r, smoothed = smoothed, width = heights.width](int first, int count,
+                                                                   int16_t *out) {
+                for (int j = 0; j < count; ++j)
+                    std::copy_n(smoothed + int64_t(r.y0 + first + j) * width + r.x0, r.columns(),
+                                out + int64_t(j) * r.columns());
+            };
+        return [heights = heights, radius = radius, r, scan](int first, int count, int16_t *out) {
+            bil::MeanRange means;
+            bil::smoothWhole(heights, radius, {r.x0, r.y0 + first, r.x1, r.y0 + first + count}, out,
+                             r.columns(), 1, scan && scan->exact ? &means : nullptr);
+            if (!scan) return;
+            if (scan->exact)
+                scan->takeMeans(means);
+            else
+                scan->takeWhole(out, r.columns(), count);
+        };
+    }
+};
+
+// Bands of this many rows where an export reads its rows without an encoder.
+constexpr int kScanRows = 64;
+
+} // namespace
+
+namespace bil {
+
+BILHeightRange exactRange(const bil::HeightsView &heights, int radius, const Region &r, int threads)
+{
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    std::mutex joining;
+    bil::exactMeans(
+        heights, radius, r,
+        [&](int, const double *means) {
+            double lo = lowest, hi = highest;
+            for (int i = 0; i < r.columns(); ++i)
+                if (!std::isnan(means[i])) {
+                    lo = std::min(lo, means[i]);
+                    hi = std::max(hi, means[i]);
+                }
+            const std::lock_guard lock(joining);
+            lowest = std::min(lowest, lo);
+            highest = std::max(highest, hi);
+        },
+        threads);
+    return lowest <= highest ? BILHeightRange{lowest, highest} : BILHeightRange{};
+}
+
+} // namespace bil
+
+namespace {
+
+// The range of the region's heights at radius: the lowest and highest
+// smoothed whole metre (a window without a valid sample counts as 0), or
+// with exact the lowest and highest unrounded mean of the cells that have one.
+BILHeightRange regionRange(const Source &source, const Region &r, bool exact, int threads)
+{
+    if (!source.scans(exact)) return exactRange(source.heights, source.radius, r, threads);
+    RangeScan scan(exact);
+    const WholeRows rows = source.whole(r, &scan);
+    bil::shareTasks((r.rows() + kScanRows - 1) / kScanRows,
+                    [&](const auto &next) {
+                        std::vector<int16_t> band(size_t(r.columns()) * kScanRows);
+                        for (int b; (b = next()) >= 0;)
+                            rows(b * kScanRows, std::min(kScanRows, r.rows() - b * kScanRows),
+                                 band.data());
+                    },
+                    threads);
+    return scan.range();
+}
+
+// Rows of the region's smoothed whole metres looked up in lut.
+template <typename Pixel>
+std::function<void(int, int, void *)> rowsThrough(std::vector<Pixel> lut, WholeRows whole,
+                                                  int columns)
+{
+    return
+        [lut = std::move(lut), whole = std::move(whole), columns](int first, int count, void *out) {
+            thread_local std::vector<int16_t> band;
+            band.resize(size_t(columns) * size_t(count));
+            whole(first, count, band.data());
+            bil::renderRow(lut, band.data(), int(band.size()), static_cast<Pixel *>(out));
+        };
+}
+
+BILImage indexedImage(std::vector<TAlphaColor> palette, std::vector<uint8_t> indices,
+                      WholeRows whole, const Region &r)
+{
+    BILImage image;
+    image.width = r.columns();
+    image.height = r.rows();
+    image.palette = std::move(palette);
+    image.rows = rowsThrough(std::move(indices), std::move(whole), r.columns());
+    return image;
+}
+
+// The texture as palette indices when the colour table has at most 256
+// colours (a third of the bytes to compress), else as colours.
+BILImage textureImage(WholeRows whole, const Region &r)
+{
+    const bil::ColorLut colors = bil::colorLut(TextureColor);
+    std::unordered_map<TAlphaColor, uint8_t> index;
+    std::vector<TAlphaColor> palette;
+    std::vector<uint8_t> indices(colors.size());
+    for (size_t h = 0; h < colors.size() && palette.size() <= 256; ++h) {
+        const auto [it, added] = index.try_emplace(colors[h], uint8_t(palette.size()));
+        if (added) palette.push_back(colors[h]);
+        indices[h] = it->second;
+    }
+    if (palette.size() <= 256)
+        return indexedImage(std::move(palette), std::move(indices), std::move(whole), r);
+
+    BILImage image;
+    image.width = r.columns();
+    image.height = r.rows();
+    image.opaque =
+        std::all_of(colors.begin(), colors.end(), [](TAlphaColor c) { return c >> 24 == 0xFF; });
+    image.rows = rowsThrough(colors, std::move(whole), r.columns());
+    return image;
+}
+
+// Where the grey levels stand in metres, for whoever reads the heightmap.
+std::vector<std::pair<QByteArray, QByteArray>> heightText(const BILHeightRange &range)
+{
+    return {{"relieva:min-height", BILHeightText(range.lowest).toLatin1()},
+            {"relieva:max-height", BILHeightText(range.highest).toLatin1()}};
+}
+
+// The heightmap as grey levels of the smoothed whole metres: palette entry g is grey g.
+BILImage heightmapImage(WholeRows whole, const Region &r, const BILHeightRange &range)
+{
+    std::vector<TAlphaColor> greys(256);
+    for (int g = 0; g < 256; ++g)
+        greys[size_t(g)] = MakeColor(g, g, g);
+    std::vector<uint8_t> levels(BILHeightCount);
+    for (int h = BILHeightLowest; h <= BILHeightHighest; ++h)
+        levels[size_t(h + BILHeightOffset)] =
+            uint8_t(bil::greyLevel(h, range.lowest, range.highest, 255));
+    BILImage image = indexedImage(std::move(greys), std::move(levels), std::move(whole), r);
+    image.text = heightText(range);
+    return image;
+}
+
+// Rows of the region's unrounded means at radius, each row of means turned
+// into pixels by pixels(means, count, out), which sees NaN where a window has
+// no valid sample.
+template <typename Pixel, typename ToPixels>
+std::function<void(int, int, void *)> meansThrough(const bil::HeightsView &heights, int radius,
+                                                   const Region &r, ToPixels pixels)
+{
+    return [heights, radius, r, pixels](int first, int count, void *out) {
+        const size_t width = size_t(r.columns());
+        const int top = r.y0 + first;
+        bil::exactMeans(
+            heights, radius, {r.x0, top, r.x1, top + count},
+            [&](int y, const double *means) {
+                pixels(means, width, static_cast<Pixel *>(out) + size_t(y - top) * width);
+            },
+            1);
+    };
+}
+
+// The heights as read, smoothed without rounding, in metres; NaN where a
+// cell has no valid sample in its window. placed: where its upper-left cell lies.
+BILImage heightsImage(const bil::HeightsView &heights, int radius, const Region &r,
+                      const std::optional<BILGeoReference> &placed)
+{
+    BILImage image;
+    image.width = r.columns();
+    image.height = r.rows();
+    image.real = true;
+    image.placedAt = placed;
+    image.rows =
+        meansThrough<float>(heights, radius, r, [](const double *means, size_t n, float *out) {
+            std::copy_n(means, n, out);
+        });
+    return image;
+}
+
+// The heightmap as 16-bit grey levels of the heights as read, smoothed
+// without rounding; a cell with no valid sample in its window is black.
+BILImage heightmap16Image(const bil::HeightsView &heights, int radius, const Region &r,
+                          const BILHeightRange &range)
+{
+    BILImage image;
+    image.width = r.columns();
+    image.height = r.rows();
+    image.grey16 = true;
+    image.text = heightText(range);
+    // greyLevel's rule, written without branches so that it vectorises.
+    image.rows = meansThrough<uint16_t>(
+        heights, radius, r, [range](const double *means, size_t n, uint16_t *out) {
+            const double lowest = range.lowest, span = range.highest - range.lowest;
+            if (span == 0) {
+                std::fill_n(out, n, uint16_t(0));
+                return;
+            }
+            for (size_t i = 0; i < n; ++i) {
+                double v = (means[i] - lowest) / span * 65535;
+                v = v == v ? std::min(std::max(v, 0.0), 65535.0) : 0.0; // NaN: black
+                out[i] = uint16_t(int32_t(bil::roundHalfEven(v)));
+            }
+        });
+    return image;
+}
+
+// A world file places an image in the grid's coordinates: the cell size,
+// no rotation, and the centre of the upper-left pixel.
+QByteArray worldFile(const BILGeoReference &geo, const Region &r)
+{
+    const double lines[] = {geo.cellWidth,
+                            0,
+                            0,
+                            -geo.cellHeight,
+                            geo.left + (r.x0 + 0.5) * geo.cellWidth,
+                            geo.top - (r.y0 + 0.5) * geo.cellHeight};
+    QByteArray text;
+    for (double v : lines) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        text.append(digits, end - digits).append('\n');
+    }
+    return text;
+}
+
+// Encodes image into path and, placed by a georeference, adds its world
+// file. A world file left from an earlier export would place the new image
+// wrongly, so without a new one it goes.
+void addImage(bil::FileSet &files, BILImageType type, const BILImage &image, const QString &path,
+              const BILGeoReference *placedBy, const Region &region, int threads, bil::Steps &steps)
+{
+    steps.on(path);
+    BILImage counted = image;
+    counted.rows = [&](int first, int count, void *pixels) {
+        image.rows(first, count, pixels);
+        steps.advance(count);
+    };
+    files.write(path, [&](QIODevice &out) { WriteBILImage(type, counted, out, path, threads); });
+    const QString world = BILWorldFileName(path);
+    if (placedBy)
+        files.write(world, worldFile(*placedBy, region));
+    else
+        files.remove(world);
+}
+
+// The image type of fileName, after checking that options can be written.
+BILImageType checkedType(const QString &fileName, const BILExportOptions &options)
+{
+    const BILImageType type =
+        BILImageTypeOf(fileName.sliced(bil::extensionStart(fileName)), fileName);
+    const int bits = options.heightmapBits;
+    const bool stored = type == BILImageType::Png   ? bits == 8 || bits == 16
+                        : type == BILImageType::Bmp ? bits == 8
+                        : type == BILImageType::R16 ? bits == 16
+                                                    : bits == 32;
+    if (!stored)
+        throw BILError(QStringLiteral("Cannot write \"%1\": heightmaps are 8-bit, or 16-bit PNG "
+                                      "or .r16, or float .exr or .tif.")
+                           .arg(bil::nativePath(fileName))
+                           .toStdString());
+    if (options.range && options.range->lowest > options.range->highest)
+        throw BILError(
+            QStringLiteral("The height range %1 to %2 is empty.")
+                .arg(BILHeightText(options.range->lowest), BILHeightText(options.range->highest))
+                .toStdString());
+    return type;
+}
+
+// One pair of images of an export: the whole region, or one tile of it.
+struct Part
+{
+    BILExportNames names;
+    Region region;
+};
+
+// Writes the texture and heightmap of each part with their world files and
+// the sidecar as asked, and gives the heights mapped to black and white:
+// range where given, else the region's own. The textures go first, and
+// scan the heightmap's range on their way where they can.
+BILHeightRange writeParts(bil::FileSet &files, const Source &source,
+                          const std::optional<BILGeoReference> &geo, BILImageType type,
+                          const Region &region, const std::vector<Part> &parts,
+                          const BILExportOptions &options, std::optional<BILHeightRange> range,
+                          int threads)
+{
+    const int bits = options.heightmapBits;
+    RangeScan scan(bits != 8);
+    RangeScan *scanning = !range && source.scans(scan.exact) ? &scan : nullptr;
+    if (!range && !scanning) range = exactRange(source.heights, source.radius, region, threads);
+    // Beside a heightmap that is no picture, which no world file places, the
+    // texture is a PNG.
+    const bool raw =
+        type == BILImageType::R16 || type == BILImageType::Exr || type == BILImageType::Tif32;
+    const BILGeoReference *placedBy = options.worldFiles && geo ? &*geo : nullptr;
+    // Each part's rows are written twice: in its texture and its heightmap.
+    int64_t rows = 0;
+    for (const Part &part : parts)
+        rows += 2 * part.region.rows();
+    bil::Steps steps(options.progress, bil::Doing::Writing, rows);
+    for (const Part &part : parts)
+        addImage(files, raw ? BILImageType::Png : type,
+                 textureImage(source.whole(part.region, scanning), part.region),
+                 part.names.texture, placedBy, part.region, threads, steps);
+    if (scanning) range = scan.range();
+
+    for (const Part &part : parts) {
+        const Region &r = part.region;
+        // Where the part's upper-left cell lies.
+        std::optional<BILGeoReference> placed = geo;
+        if (placed) {
+            placed->left += r.x0 * placed->cellWidth;
+            placed->top -= r.y0 * placed->cellHeight;
+        }
+        const BILExportNames &names = part.names;
+        const QString &heightmap = names.heightmap;
+        addImage(files, type,
+                 bits == 32   ? heightsImage(source.heights, source.radius, r, placed)
+                 : bits == 16 ? heightmap16Image(source.heights, source.radius, r, *range)
+                              : heightmapImage(source.whole(r), r, *range),
+                 heightmap, raw ? nullptr : placedBy, r, threads, steps);
+        const QString sidecar = bil::sidecarName(heightmap);
+        if (options.sidecar)
+            files.write(sidecar, bil::sidecarJson({r.columns(), r.rows(), placed, *range,
+                                                   bits == 32   ? 0
+                                                   : bits == 16 ? 65535
+                                                                : 255,
+                                                   QFileInfo(heightmap).fileName(),
+                                                   QFileInfo(names.texture).fileName()}));
+        else
+            files.remove(sidecar); // it would describe another heightmap
+    }
+    return *range;
+}
+
+// Throws, naming sizes that would do, unless samples less one divide into parts.
+void checkTiles(const QString &fileName, int columns, int rows, int across, int down)
+{
+    if ((columns - 1) % across == 0 && (rows - 1) % down == 0) return;
+    const auto near = [](int samples, int parts) {
+        const int below = 1 + (samples - 1) / parts * parts;
+        return QString::number(std::max(below, 1 + parts)) + QStringLiteral(" or ") +
+               QString::number(below + parts);
+    };
+    throw BILError(QStringLiteral("Cannot write \"%1\" in %2 x %3 tiles that share their edges: "
+                                  "%4 x %5 samples less one do not divide into them; %6 columns "
+                                  "and %7 rows would.")
+                       .arg(bil::nativePath(fileName), QString::number(across),
+                            QString::number(down), QString::number(columns),
+                            QString::number(rows), near(columns, across), near(rows, down))
+                       .toStdString());
+}
+
+// The part of region of about columns x rows cells about its centre, at
+// least one cell and at most the region each way.
+Region centredPart(const Region &region, double columns, double rows)
+{
+    const auto part = [](int first, int count, double wanted) {
+        const int n = std::clamp(int(std::lround(wanted)), 1, count);
+        const int start = first + (count - n) / 2;
+        return std::pair{start, start + n};
+    };
+    const auto [x0, x1] = part(region.x0, region.columns(), columns);
+    const auto [y0, y1] = part(region.y0, region.rows(), rows);
+    return {x0, y0, x1, y1};
+}
+
+// Throws, naming the memory, when the grids a resampled, reprojected or
+// filled export holds at once are more than can be had now.
+void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridWidth,
+                 int gridHeight, const BILExportOptions &options)
+{
+    const bool resampled = plan.utm.epsg != 0 || plan.width != plan.region.columns() ||
+                           plan.height != plan.region.rows();
+    const bool settled = options.fillVoids > 0 || options.noMissing;
+    if (!resampled && !settled) return;
+    // Floats: the filled copy of the grid, the region smoothed, the output,
+    // and the resampler's rows widened between its two passes.
+    const int64_t cells =
+        (settled ? int64_t(gridWidth) * gridHeight : 0) +
+        (resampled ? int64_t(plan.region.columns()) * plan.region.rows() +
+                         int64_t(plan.width) * plan.height +
+                         int64_t(plan.width) * plan.region.rows()
+                   : 0);
+    const int64_t bytes = cells * int64_t(sizeof(float)), memory = bil::availableMemory();
+    if (bytes <= memory) return;
+    throw BILError(QStringLiteral("Cannot write \"%1\": %2 x %3 samples need %4 of memory, more "
+                                  "than the %5 that can be had now.")
+                       .arg(bil::nativePath(fileName), QString::number(plan.width),
+                            QString::number(plan.height), bil::memoryText(bytes),
+                            bil::memoryText(memory))
+                       .toStdString());
+}
+
+BILExportReport reportOf(const bil::ExportPlan &plan)
+{
+    BILExportReport report;
+    report.x0 = plan.region.x0;
+    report.y0 = plan.region.y0;
+    report.x1 = plan.region.x1;
+    report.y1 = plan.region.y1;
+    report.width = plan.width;
+    report.height = plan.height;
+    report.utmEpsg = plan.utm.epsg;
+    report.cellX = plan.cellX;
+    report.cellY = plan.cellY;
+    report.cellUnits = plan.cellUnits;
+    return report;
+}
+
+// How many cells of region have no height.
+int64_t missingCells(const bil::HeightsView &heights, const Region &r, int threads)
+{
+    std::atomic<int64_t> count{0};
+    bil::forEachBand(
+        r.rows(),
+        [&](int jb, int je) {
+            int64_t n = 0;
+            for (int j = r.y0 + jb; j < r.y0 + je; ++j) {
+                const size_t row = size_t(j) * size_t(heights.width);
+                if (heights.real)
+                    n += std::count_if(heights.real + row + r.x0, heights.real + row + r.x1,
+                                       [](float v) { return std::isnan(v); });
+                else
+                    n += std::count(heights.whole + row + r.x0, heights.whole + row + r.x1,
+                                    int16_t(heights.noData));
+            }
+            count += n;
+        },
+        threads);
+    return count;
+}
+
+// Gives every cell of grid (a grid of floats) without a height the lowest
+// valid height of region, and tells how many of region's it gave one; none
+// where region has no valid height at all.
+int64_t lowerMissing(bil::Grid &grid, const Region &r, int threads)
+{
+    float lowest = std::numeric_limits<float>::infinity();
+    const size_t w = size_t(grid.width());
+    for (int j = r.y0; j < r.y1; ++j)
+        for (const float *v = grid.real() + size_t(j) * w + r.x0, *end = v + r.columns(); v < end;
+             ++v)
+            if (*v < lowest) lowest = *v; // NaN never is
+    if (!std::isfinite(lowest)) return 0;
+    const int64_t lowered = missingCells(grid.view(), r, threads);
+    bil::forEachBand(
+        grid.height(),
+        [&](int jb, int je) {
+            std::replace_if(
+                grid.real() + size_t(jb) * w, grid.real() + size_t(je) * w,
+                [](float v) { return std::isnan(v); }, lowest);
+        },
+        threads);
+    return lowered;
+}
+
+// The parts an export writes: the region, or its tiles across x down,
+// named as BILTileName gives them. Neighbours share their edge row and
+// column, so that they meet without a seam: Unreal's and Unity's tiled
+// terrains both repeat the edge vertices.
+std::vector<Part> partsOf(const QString &fileName, const Region &region,
+                          const BILExportOptions &options)
+{
+    const BILExportNames names = BILExportFileNames(fileName);
+    const int across = std::max(options.tilesAcross, 1), down = std::max(options.tilesDown, 1);
+    if (across * down == 1) return {{names, region}};
+    const int stepX = (region.columns() - 1) / across, stepY = (region.rows() - 1) / down;
+    std::vector<Part> parts;
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c)
+            parts.push_back({{BILTileName(names.texture, c, r, down, options.unityTiles),
+                              BILTileName(names.heightmap, c, r, down, options.unityTiles)},
+                             {region.x0 + c * stepX, region.y0 + r * stepY,
+                              region.x0 + c * stepX + stepX + 1, region.y0 + r * stepY + stepY + 1}});
+    return parts;
+}
+
+// Has files take away, in the same commit, what an earlier save to fileName
+// left that parts do not write: other tiles, a heightmap of another type, and
+// their world files and sidecars. Only names this export itself gives to
+// fileName's stem are taken, and only of saves with the same texture type:
+// "a.bmp" and "a.png" are saves of their own, "a.png" and "a.exr" are not.
+void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::vector<Part> &parts)
+{
+    // In lower case: a folder that ignores case holds the new file under the old name.
+    std::set<QString> written;
+    for (const Part &part : parts)
+        for (const QString &image : {part.names.texture, part.names.heightmap})
+            for (const QString &name :
+                 {image, BILWorldFileName(image), bil::sidecarName(part.names.heightmap)})
+                written.insert(name.toLower());
+    const qsizetype start = bil::fileNameStart(fileName);
+    const QString folder = fileName.left(start);
+    const QString stem = fileName.sliced(start, bil::extensionStart(fileName) - start) + u'.';
+    const bool bmp = parts.front().names.texture.endsWith(u".bmp", Qt::CaseInsensitive);
+    const QString pngHeights = QStringLiteral("png|r16|exr|tif"),
+                  bmpHeights = QStringLiteral("bmp");
+    // After the stem, as BILExportFileNames, BILTileName, BILWorldFileName
+    // and bil::sidecarName give them; an image keeps its extension's case.
+    static const QString number = QStringLiteral(R"((?:0|[1-9]\d*))");
+    static const QString tile = QStringLiteral(R"((?:_x%1_y%1|_%1_%1)?)").arg(number);
+    const QRegularExpression ours(
+        QStringLiteral(R"(^-(?:tx%1\.(?i:%2)|ht%1\.(?i:%3)|(?:tx|ht)%1\.%4|ht%1\.json)$)")
+            .arg(tile, bmp ? QStringLiteral("bmp") : QStringLiteral("png"),
+                 bmp ? bmpHeights : pngHeights,
+                 bmp ? QStringLiteral("bpw") : QStringLiteral("pgw")));
+    const QStringList names = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
+                                  .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::set<QString> present;
+    for (const QString &name : names)
+        present.insert(name.toLower());
+    for (const QString &name : names) {
+        if (!name.startsWith(stem) ||
+            !ours.match(QStringView(name).sliced(stem.size())).hasMatch() ||
+            written.contains((folder + name).toLower()))
+            continue;
+        // A sidecar stays with a heightmap of the other texture type's save.
+        const QString base = name.endsWith(u".json") ? name.chopped(5).toLower() : QString();
+        const QStringList others = (bmp ? pngHeights : bmpHeights).split(u'|');
+        if (!base.isEmpty() && std::any_of(others.begin(), others.end(), [&](const QString &ext) {
+                return present.contains(base + u'.' + ext);
+            }))
+            continue;
+        files.remove(folder + name);
+    }
+}
+
+} // namespace
+
+namespace bil {
+
+void checkRegion(const Region &r, int width, int height)
+{
+    if (r.x0 < 0 || r.y0 < 0 || r.x1 > width || r.y1 > height || r.x0 > r.x1 || r.y0 > r.y1)
+        throw BILError(QStringLiteral("The region %1, %2 - %3, %4 lies outside the %5 x %6 grid.")
+                           .arg(QString::number(r.x0), QString::number(r.y0), QString::number(r.x1),
+                                QString::number(r.y1), QString::number(width),
+                                QString::number(height))
+                           .toStdString());
+}
+
+} // namespace bil
+
+namespace {
+
+// Throws when region is not a part of a width x height grid with cells in it.
+void checkCells(const Region &region, int width, int height)
+{
+    bil::checkRegion(region, width, height);
+    if (region.columns() == 0 || region.rows() == 0)
+        throw BILError(bil::EmptyRegion, BILErrorKind::Refused);
+}
+
+QString exporting(const QString &fileName)
+{
+    return QStringLiteral("export \"%1\"").arg(bil::nativePath(fileName));
+}
+
+} // namespace
+
+namespace bil {
+
+BILHeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
+                                 int heightmapBits, int threads)
+{
+    checkCells(region, heights.width, heights.height);
+    BILHeightRange range;
+    whileDoing(QStringLiteral("scan the heights"), [&] {
+        range = regionRange({heights, radius}, region, heightmapBits != 8, threads);
+    });
+    return range;
+}
+
+ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoReference> &geo,
+                      const QString &fileName, const CellRegion &region,
+                      const BILExportOptions &options)
+{
+    checkCells(region, gridWidth, gridHeight);
+    if (options.utm && !geo)
+        throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the grid does not say where it "
+                                      "lies.")
+                           .arg(bil::nativePath(fileName))
+                           .toStdString());
+    ExportPlan plan;
+    plan.region = region;
+    int width = options.width, height = options.height;
+    std::optional<BILGeoReference> placed; // of the written samples
+    if (options.utm && geo->geographic) {
+        const double degrees = region.columns() * geo->cellWidth;
+        if (degrees > maxUtmDegrees)
+            throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the region spans %2 degrees "
+                                          "of longitude, more than the %3 (three zones) that one "
+                                          "zone takes. Choose a narrower region, or keep the "
+                                          "cells in degrees.")
+                               .arg(bil::nativePath(fileName), QString::number(degrees, 'g', 6),
+                                    QString::number(maxUtmDegrees))
+                               .toStdString());
+        if (options.squareRegion && width <= 0) {
+            const UtmLayout natural = utmLayout(*geo, region, 0, 0);
+            width = height = std::min(natural.width, natural.height);
+        }
+        plan.utm = utmLayout(*geo, region, width, height);
+        const UtmLayout &layout = plan.utm;
+        // A region narrower than metres' rounding (cells of a hostile
+        // file's 1e-315 degrees) has no cells to lay.
+        if (!(layout.cell > 0 && std::isfinite(layout.cell) && std::isfinite(layout.left) &&
+              std::isfinite(layout.top)))
+            throw BILError(
+                QStringLiteral("Cannot write \"%1\" in %2: the region, %3 by %4 "
+                               "degrees, spans no ground there.")
+                    .arg(bil::nativePath(fileName), utmZoneName(layout.epsg),
+                         QString::number(region.columns() * geo->cellWidth, 'g', 6),
+                         QString::number(region.rows() * std::abs(geo->cellHeight), 'g', 6))
+                    .toStdString());
+        plan.width = layout.width;
+        plan.height = layout.height;
+        placed = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false,
+                                 layout.epsg};
+        // The cells the square in metres takes, about the region's centre.
+        const auto [north, east] = metresPerDegree(geo->top - (region.y0 + region.y1) / 2.0 *
+                                                                  geo->cellHeight);
+        plan.region =
+            centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
+                        layout.height * layout.cell / (std::abs(geo->cellHeight) * north));
+    } else {
+        if (options.squareRegion) {
+            // The largest part of the region whose ground has the output's shape.
+            std::optional<BILGeoReference> at = geo;
+            if (at) {
+                at->left += region.x0 * at->cellWidth;
+                at->top -= region.y0 * at->cellHeight;
+            }
+            const Spacing cell = spacingOf({region.columns(), region.rows(), at, {}, 0, {}, {}});
+            const double aspect = width > 0 && height > 0 ? double(width) / height : 1.0;
+            const double groundX = region.columns() * cell.x, groundY = region.rows() * cell.y;
+            plan.region = groundX > groundY * aspect
+                              ? centredPart(region, groundY * aspect / cell.x, region.rows())
+                              : centredPart(region, region.columns(), groundX / aspect / cell.y);
+        }
+        plan.width = width > 0 ? width : plan.region.columns();
+        plan.height = height > 0 ? height : plan.region.rows();
+        if (geo) {
+            placed = geo;
+            placed->left += plan.region.x0 * geo->cellWidth;
+            placed->top -= plan.region.y0 * geo->cellHeight;
+            placed->cellWidth = geo->cellWidth * plan.region.columns() / plan.width;
+            placed->cellHeight = geo->cellHeight * plan.region.rows() / plan.height;
+        }
+    }
+    const Spacing spacing = spacingOf({plan.width, plan.height, placed, {}, 0, {}, {}});
+    plan.cellX = spacing.x;
+    plan.cellY = spacing.y;
+    plan.cellUnits = spacing.units;
+    if (options.tilesAcross > 1 || options.tilesDown > 1)
+        checkTiles(fileName, plan.width, plan.height, std::max(options.tilesAcross, 1),
+                   std::max(options.tilesDown, 1));
+    checkMemory(fileName, plan, gridWidth, gridHeight, options);
+    return plan;
+}
+
+ExportPlan checkedPlan(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+                       const QString &fileName, const CellRegion &region,
+                       const BILExportOptions &options)
+{
+    checkCells(region, heights.width, heights.height);
+    checkedType(fileName, options);
+    return planExport(heights.width, heights.height, geo, fileName, region, options);
+}
+
+BILExportReport exportRegion(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+                             const QString &fileName, int radius, const CellRegion &region,
+                             const BILExportOptions &options,
+                             const std::function<void(const QString &)> &warn, int threads)
+{
+    const ExportPlan plan = checkedPlan(heights, geo, fileName, region, options);
+    BILExportReport report = reportOf(plan);
+    report.missing = missingCells(heights, plan.region, threads);
+
+    // Voids are filled before smoothing and resampling, from valid cells
+    // beyond the region too; the rest take the lowest valid height where no
+    // cell may stay without one.
+    std::optional<Grid> settled;
+    if (report.missing > 0 && (options.fillVoids > 0 || options.noMissing)) {
+        whileDoing(exporting(fileName), [&] {
+            settled = filledVoids(heights, geo, options.fillVoids, threads, options.progress,
+                                  fileName);
+        });
+        const int64_t left = missingCells(settled->view(), plan.region, threads);
+        report.filled = report.missing - left;
+        if (options.noMissing) report.lowered = lowerMissing(*settled, plan.region, threads);
+    }
+    const HeightsView &source = settled ? settled->view() : heights;
+
+    const bool reproject = plan.utm.epsg != 0;
+    if (reproject || plan.width != plan.region.columns() || plan.height != plan.region.rows()) {
+        // The resampled or reprojected heights are a grid of their own, exported whole.
+        Grid grid;
+        whileDoing(exporting(fileName), [&] {
+            // The layout in UTM is the region's, of which plan.region tells the cells.
+            grid = reproject ? toUtm(source, *geo, radius, region, plan.utm,
+                                     options.resampling, threads, options.progress, fileName)
+                             : resampled(source, geo, radius, plan.region, plan.width,
+                                         plan.height, options.resampling, threads,
+                                         options.progress, fileName);
+        });
+        const Region all{0, 0, grid.width(), grid.height()};
+        if (options.noMissing)
+            report.lowered += lowerMissing(grid, all, threads);
+        BILExportOptions whole = options;
+        whole.width = whole.height = 0;
+        whole.utm = whole.squareRegion = whole.noMissing = false;
+        whole.fillVoids = 0;
+        const BILExportReport written =
+            exportRegion(grid.view(), grid.geo, fileName, 0, all, whole, warn, threads);
+        report.range = written.range;
+        report.leftMissing = written.missing;
+        return report;
+    }
+    report.leftMissing = report.missing - report.filled - report.lowered;
+    whileDoing(exporting(fileName), [&] {
+        const BILImageType type = checkedType(fileName, options);
+        reportColorTableProblem(warn);
+        bil::FileSet files({.waiting = warn, .progress = options.progress});
+        const std::vector<Part> parts = partsOf(fileName, plan.region, options);
+        report.range = writeParts(files, {source, radius}, geo, type, plan.region, parts, options,
+                                  options.range, threads);
+        removeLeftovers(files, fileName, parts);
+        files.commit();
+    });
+    return report;
+}
+
+BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
+                               const std::optional<BILGeoReference> &geo, const QString &fileName,
+                               int radius, const CellRegion &region,
+                               const BILExportOptions &options,
+                               const std::function<BILHeightRange()> &range)
+{
+    BILExportReport report =
+        reportOf(planExport(heights.width, heights.height, geo, fileName, region, options));
+    report.missing = report.leftMissing = missingCells(heights, region, coreCount());
+    whileDoing(exporting(fileName), [&] {
+        const BILImageType type = checkedType(fileName, options);
+        report.range = range();
+        FileSet files({.waiting = {}, .progress = options.progress});
+        const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
+        writeParts(files, {heights, radius, smoothed}, geo, type, region, parts, options,
+                   report.range, coreCount());
+        removeLeftovers(files, fileName, parts);
+        files.commit();
+    });
+    return report;
+}
+
+} // namespace bil
+
+BILExportNames BILExportFileNames(const QString &fileName)
+{
+    const qsizetype dot = bil::extensionStart(fileName);
+    const QString stem = fileName.left(dot) + u'.', extension = fileName.sliced(dot);
+    const bool raw = extension.compare(u".r16", Qt::CaseInsensitive) == 0 ||
+                     extension.compare(u".exr", Qt::CaseInsensitive) == 0 ||
+                     extension.compare(u".tif", Qt::CaseInsensitive) == 0;
+    return {stem + QStringLiteral("-tx") + (raw ? QStringLiteral(".png") : extension),
+            stem + QStringLiteral("-ht") + extension};
+}
+
+QString BILTileName(const QString &image, int column, int row, int rows, bool unity)
+{
+    const qsizetype dot = bil::extensionStart(image);
+    const QString place =
+        unity
+            ? QStringLiteral("_%1_%2").arg(QString::number(column), QString::number(rows - 1 - row))
+            : QStringLiteral("_x%1_y%2").arg(QString::number(column), QString::number(row));
+    return image.left(dot) + place + image.sliced(dot);
+}
+
+QString BILWorldFileName(const QString &image)
+{
+    const qsizetype dot = bil::extensionStart(image);
+    const QString extension = image.sliced(dot).toLower();
+    return image.left(dot) + extension.left(2) + extension.right(1) + u'w';
+}

@@ -1,0 +1,317 @@
+#include "elevation/process/uReproject.h"
+
+#include "elevation/process/uKernels.h"
+#include "elevation/process/uSmooth.h"
+
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr float missing = std::numeric_limits<float>::quiet_NaN();
+
+// WGS 84 longitude and latitude to and from a UTM zone, for one thread: PROJ's
+// objects are not to be shared between threads.
+class Transformation
+{
+public:
+    explicit Transformation(int epsg) : context(proj_context_create(), proj_context_destroy)
+    {
+        // PROJ would write to stderr, a line for every point it cannot
+        // convert: its first error is kept for our own message instead.
+        proj_log_level(context.get(), PJ_LOG_ERROR);
+        proj_log_func(context.get(), firstError.get(), [](void *kept, int, const char *text) {
+            auto *first = static_cast<QString *>(kept);
+            if (first->isEmpty()) *first = QString::fromUtf8(text);
+        });
+        const QByteArray target = "EPSG:" + QByteArray::number(epsg);
+        PJ *raw = proj_create_crs_to_crs(context.get(), "EPSG:4326", target.constData(), nullptr);
+        if (raw) {
+            // Longitude first, as the grid has it.
+            pj.reset(proj_normalize_for_visualization(context.get(), raw));
+            proj_destroy(raw);
+        }
+        if (!pj)
+            throw BILError(QStringLiteral("Cannot reproject to EPSG:%1: %2")
+                               .arg(QString::number(epsg),
+                                    !firstError->isEmpty()
+                                        ? *firstError
+                                        : QString::fromUtf8(proj_context_errno_string(
+                                              context.get(), proj_context_errno(context.get()))))
+                               .toStdString());
+    }
+
+    // x and y in place: longitude and latitude to metres, or back with
+    // inverse. A point that cannot be converted becomes HUGE_VAL, silently.
+    void transform(std::vector<double> &x, std::vector<double> &y, bool inverse) const
+    {
+        proj_trans_generic(pj.get(), inverse ? PJ_INV : PJ_FWD, x.data(), sizeof(double), x.size(),
+                           y.data(), sizeof(double), y.size(), nullptr, 0, 0, nullptr, 0, 0);
+    }
+
+private:
+    // Where the context's log points, so held apart from the object, which moves.
+    std::unique_ptr<QString> firstError = std::make_unique<QString>();
+    std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context;
+    std::unique_ptr<PJ, decltype(&proj_destroy)> pj{nullptr, proj_destroy};
+};
+
+// How samples are interpolated, and by how much the kernel widens across
+// and down: where the output's cells are larger than the source's, it
+// spreads over as many more source samples, as GDAL's warper does.
+struct Kernel
+{
+    BILResampling kind;
+    double widthX = 1, widthY = 1; // at least 1
+};
+
+// The weighted mean by weight of the valid ones of columns x rows samples
+// within reach samples of (u, v), in sample units with sample centres on
+// whole numbers, the reach widened as kernel says; missing when none is, or
+// when one it weighs is missing and whole says that all must be there.
+float weightedMean(const std::vector<float> &samples, int columns, int rows, double u, double v,
+                   const Kernel &kernel, double reach, double (*weight)(double), bool whole)
+{
+    const double reachX = reach * kernel.widthX, reachY = reach * kernel.widthY;
+    double sum = 0, total = 0;
+    for (int y = std::max(0, int(std::floor(v - reachY)) + 1),
+             yEnd = std::min(rows - 1, int(std::ceil(v + reachY)) - 1);
+         y <= yEnd; ++y) {
+        const double wy = weight((v - y) / kernel.widthY);
+        for (int x = std::max(0, int(std::floor(u - reachX)) + 1),
+                 xEnd = std::min(columns - 1, int(std::ceil(u + reachX)) - 1);
+             x <= xEnd; ++x) {
+            const float s = samples[size_t(y) * size_t(columns) + size_t(x)];
+            const double w = wy * weight((u - x) / kernel.widthX);
+            if (std::isnan(s)) {
+                if (whole && w != 0) return missing;
+                continue;
+            }
+            sum += w * double(s);
+            total += w;
+        }
+    }
+    return total > 0 ? bil::heightOf(sum / total) : missing;
+}
+
+// The value at (u, v) of columns x rows samples, in sample units with sample
+// centres on whole numbers, as kernel says; missing where the place lies
+// outside the samples. A cubic whose support holds a missing sample gives way
+// to the tent (see uKernels.h).
+float interpolated(const std::vector<float> &samples, int columns, int rows, double u, double v,
+                   const Kernel &kernel)
+{
+    if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
+    switch (kernel.kind) {
+    case BILResampling::Nearest:
+        // The sample whose cell holds the place; lround would take -0.5 to -1.
+        return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
+    case BILResampling::Bilinear:
+        return weightedMean(samples, columns, rows, u, v, kernel, 1, bil::triangle, false);
+    case BILResampling::Cubic:
+        break;
+    }
+    const float cubic = weightedMean(samples, columns, rows, u, v, kernel, 2, bil::keysCubic, true);
+    return std::isnan(cubic)
+               ? weightedMean(samples, columns, rows, u, v, kernel, 2, bil::tent, false)
+               : cubic;
+}
+
+// Between longitude and latitude and the projected coordinates of geo.
+Transformation transformation(const BILGeoReference &geo)
+{
+    if (!geo.epsg)
+        throw BILError("The grid does not name its coordinate system, so longitude and latitude "
+                       "cannot be placed on it.");
+    return Transformation(geo.epsg);
+}
+
+} // namespace
+
+namespace bil {
+
+int utmZoneEpsg(double lon, double lat)
+{
+    // A grid may count longitudes up to 360: 181 E is 179 W.
+    const double wrapped = lon - 360 * std::floor((lon + 180) / 360);
+    const int zone = std::clamp(int(std::floor((wrapped + 180) / 6)) + 1, 1, 60);
+    return (lat >= 0 ? 32600 : 32700) + zone;
+}
+
+QString utmZoneName(int epsg)
+{
+    return QStringLiteral("UTM %1%2").arg(QString::number(epsg % 100),
+                                          epsg / 100 == 326 ? QStringLiteral("N")
+                                                            : QStringLiteral("S"));
+}
+
+std::pair<double, double> metresPerDegree(double lat)
+{
+    constexpr double a = 6378137.0, e2 = 0.00669437999014, radian = std::numbers::pi / 180;
+    const double s = std::sin(lat * radian), w = std::sqrt(1 - e2 * s * s);
+    return {a * (1 - e2) / (w * w * w) * radian, a * std::cos(lat * radian) / w * radian};
+}
+
+UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height)
+{
+    const double west = geo.left + region.x0 * geo.cellWidth, east = west + region.columns() * geo.cellWidth;
+    // Rows may run northwards (a negative cell height): the edges by latitude.
+    const double first = geo.top - region.y0 * geo.cellHeight,
+                 last = first - region.rows() * geo.cellHeight;
+    const double north = std::max(first, last), south = std::min(first, last);
+    const double lon = (west + east) / 2, lat = (north + south) / 2;
+    UtmLayout layout;
+    layout.epsg = utmZoneEpsg(lon, lat);
+    // The region's edges in metres, walked in steps: they bow and lean
+    // against the zone's grid, so the rectangle about the centre is kept
+    // within the innermost point of each, and every sample lies on the data.
+    constexpr int steps = 32;
+    std::vector<double> x{lon}, y{lat};
+    for (int k = 0; k <= steps; ++k) {
+        const double f = double(k) / steps;
+        x.insert(x.end(), {west, east, west + f * (east - west), west + f * (east - west)});
+        y.insert(y.end(), {south + f * (north - south), south + f * (north - south), south, north});
+    }
+    Transformation(layout.epsg).transform(x, y, false);
+    double halfX = std::numeric_limits<double>::infinity(), halfY = halfX;
+    for (size_t i = 1; i < x.size(); i += 4) {
+        halfX = std::min({halfX, x[0] - x[i], x[i + 1] - x[0]});
+        halfY = std::min({halfY, y[0] - y[i + 2], y[i + 3] - y[0]});
+    }
+    halfX = std::max(halfX, 0.0);
+    halfY = std::max(halfY, 0.0);
+    if (width > 0 && height > 0) {
+        layout.cell = std::min(2 * halfX / width, 2 * halfY / height);
+    } else {
+        // Whole cells of the north-south size, as many as fit.
+        layout.cell = std::abs(geo.cellHeight) * metresPerDegree(lat).first;
+        // More cells than an int counts (a hostile file's tiny cells) are
+        // counted as the most it holds, for the export's memory check to weigh.
+        const auto fitting = [&](double half) {
+            const double n = 2 * half / layout.cell;
+            return n >= 1 ? int(std::min(n, double(std::numeric_limits<int>::max()))) : 1;
+        };
+        width = fitting(halfX);
+        height = fitting(halfY);
+    }
+    layout.width = width;
+    layout.height = height;
+    layout.left = x[0] - width * layout.cell / 2;
+    layout.top = y[0] + height * layout.cell / 2;
+    return layout;
+}
+
+Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
+           const CellRegion &region, const UtmLayout &layout, BILResampling kind, int threads,
+           const Progress &progress, const QString &file)
+{
+    const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
+    const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
+    const Kernel kernel{kind, std::max(1.0, layout.cell / (geo.cellWidth * perDegreeEast)),
+                        std::max(1.0, layout.cell / (std::abs(geo.cellHeight) * perDegreeNorth))};
+    // Samples near the region's edges read the grid beyond them, where there
+    // is one, as far as the kernel reaches.
+    const int marginX = 2 + int(std::ceil(2 * kernel.widthX)),
+              marginY = 2 + int(std::ceil(2 * kernel.widthY));
+    const CellRegion read{std::max(0, region.x0 - marginX), std::max(0, region.y0 - marginY),
+                          std::min(heights.width, region.x1 + marginX),
+                          std::min(heights.height, region.y1 + marginY)};
+    const int columns = read.columns(), rows = read.rows();
+    const double west = geo.left + read.x0 * geo.cellWidth;
+    const double north = geo.top - read.y0 * geo.cellHeight;
+
+    // A step per row smoothed and per row reprojected.
+    Steps steps(progress, Doing::Reprojecting, int64_t(rows) + layout.height);
+    steps.on(file);
+    const std::vector<float> source = exactRegion(heights, radius, read, threads, &steps);
+    const int width = layout.width;
+    // PROJ gives longitudes from -180 to 180; the grid's may run past 180.
+    const double centreLon = geo.left + (region.x0 + region.x1) / 2.0 * geo.cellWidth;
+    Grid out = Grid::ofReal(layout.width, layout.height);
+    forEachBand(
+        layout.height,
+        [&](int jb, int je) {
+            const Transformation back(layout.epsg);
+            std::vector<double> x(static_cast<size_t>(width)), y(static_cast<size_t>(width));
+            for (int j = jb; j < je; ++j) {
+                for (int i = 0; i < width; ++i) {
+                    x[size_t(i)] = layout.left + (i + 0.5) * layout.cell;
+                    y[size_t(i)] = layout.top - (j + 0.5) * layout.cell;
+                }
+                back.transform(x, y, true);
+                float *row = out.real() + size_t(j) * size_t(width);
+                for (int i = 0; i < width; ++i) {
+                    const double lon =
+                        x[size_t(i)] + 360 * std::round((centreLon - x[size_t(i)]) / 360);
+                    // Samples' centres on whole numbers.
+                    const double u = (lon - west) / geo.cellWidth - 0.5;
+                    const double v = (north - y[size_t(i)]) / geo.cellHeight - 0.5;
+                    row[i] = interpolated(source, columns, rows, u, v, kernel);
+                }
+                steps.advance(1);
+            }
+        },
+        threads);
+    out.geo = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false, layout.epsg};
+    return out;
+}
+
+QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat)
+{
+    if (geo.geographic) return {lon, lat};
+    std::vector<double> x{lon}, y{lat};
+    transformation(geo).transform(x, y, false);
+    return {x[0], y[0]};
+}
+
+QPointF toLonLat(const BILGeoReference &geo, double x, double y)
+{
+    if (geo.geographic) return {x, y};
+    std::vector<double> lon{x}, lat{y};
+    transformation(geo).transform(lon, lat, true);
+    return {lon[0], lat[0]};
+}
+
+CellRegion boxRegion(const MapBox &box, const BILGeoReference &geo, int width, int height)
+{
+    double west = box.west, south = box.south, east = box.east, north = box.north;
+    if (box.lonLat && !geo.geographic) {
+        // The box's edges, walked in steps, bound it in map coordinates.
+        constexpr int steps = 32;
+        std::vector<double> x, y;
+        for (int k = 0; k <= steps; ++k) {
+            const double f = double(k) / steps;
+            const double lon = box.west + f * (box.east - box.west);
+            const double lat = box.south + f * (box.north - box.south);
+            x.insert(x.end(), {lon, lon, box.west, box.east});
+            y.insert(y.end(), {box.south, box.north, lat, lat});
+        }
+        transformation(geo).transform(x, y, false);
+        const auto [xl, xh] = std::minmax_element(x.begin(), x.end());
+        const auto [yl, yh] = std::minmax_element(y.begin(), y.end());
+        west = *xl;
+        east = *xh;
+        south = *yl;
+        north = *yh;
+    }
+    // The first and one past the last cell whose centre lies within [low, high].
+    const auto cells = [](double low, double high, double count) {
+        const double first = std::clamp(centreAtOrAfter(low), 0.0, count);
+        const double end = std::clamp(pastCentreAtOrBefore(high), 0.0, count);
+        return std::pair{int(first), int(end)};
+    };
+    const auto [x0, x1] =
+        cells((west - geo.left) / geo.cellWidth, (east - geo.left) / geo.cellWidth, width);
+    const auto [y0, y1] =
+        cells((geo.top - north) / geo.cellHeight, (geo.top - south) / geo.cellHeight, height);
+    if (x0 >= x1 || y0 >= y1) return {0, 0, 0, 0};
+    return {x0, y0, x1, y1};
+}
+
+} // namespace bil

@@ -1,0 +1,163 @@
+#include "elevation/process/uResample.h"
+
+#include "elevation/process/uKernels.h"
+#include "elevation/process/uSmooth.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The source samples and weights of each output sample along one axis.
+struct Taps
+{
+    std::vector<int> first; // per output sample
+    std::vector<int> count;
+    std::vector<double> weights; // count[i] per output sample, one after the other
+    std::vector<size_t> at;      // where output sample i's weights start
+};
+
+// Output sample i of outputs stands for the centre of the i-th equal part of
+// inputs; its taps reach as far as the kind's kernel, widened by the ratio
+// when shrinking, and stop at the edges. Their weights are weight's, summing
+// to 1.
+Taps tapsFor(int inputs, int outputs, BILResampling kind, double (*weight)(double))
+{
+    const double scale = double(outputs) / inputs; // outputs per input
+    const double widen = std::min(scale, 1.0);
+    const double reach = (kind == BILResampling::Cubic ? 2.0 : 1.0) / widen;
+    Taps t;
+    t.first.resize(size_t(outputs));
+    t.count.resize(size_t(outputs));
+    t.at.resize(size_t(outputs));
+    for (int i = 0; i < outputs; ++i) {
+        const double centre = (i + 0.5) / scale; // in input units, 0 at the left edge
+        if (kind == BILResampling::Nearest) {
+            t.first[size_t(i)] = std::min(int(std::floor(centre)), inputs - 1);
+            t.count[size_t(i)] = 1;
+            t.at[size_t(i)] = t.weights.size();
+            t.weights.push_back(1);
+            continue;
+        }
+        const int start = std::max(0, int(std::floor(centre - reach + 0.5)));
+        const int stop = std::min(inputs, int(std::floor(centre + reach + 0.5)));
+        t.first[size_t(i)] = start;
+        t.count[size_t(i)] = stop - start;
+        t.at[size_t(i)] = t.weights.size();
+        double sum = 0;
+        for (int j = start; j < stop; ++j) {
+            const double w = weight((j + 0.5 - centre) * widen);
+            t.weights.push_back(w);
+            sum += w;
+        }
+        if (sum != 0)
+            for (size_t k = t.at[size_t(i)]; k < t.weights.size(); ++k)
+                t.weights[k] /= sum;
+    }
+    return t;
+}
+
+// Sample i of the taps over values spaced stride apart: the weighted mean of
+// the valid ones, NaN where none is, or where one it weighs is missing and
+// whole says that all must be there.
+float filtered(const Taps &t, int i, const float *values, int64_t stride, bool whole)
+{
+    const double *w = t.weights.data() + t.at[size_t(i)];
+    const float *v = values + t.first[size_t(i)] * stride;
+    double sum = 0, weight = 0;
+    for (int k = 0; k < t.count[size_t(i)]; ++k, v += stride) {
+        if (std::isnan(*v)) {
+            if (whole && w[k] != 0) return std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        sum += w[k] * double(*v);
+        weight += w[k];
+    }
+    return weight > 0 ? bil::heightOf(sum / weight) : std::numeric_limits<float>::quiet_NaN();
+}
+
+// Output sample (i, j) from the source samples directly, in two dimensions:
+// the tents' weighted mean of the valid samples, NaN where none is.
+float tentMean(const Taps &across, const Taps &down, int i, int j, const float *source, int columns)
+{
+    const double *wx = across.weights.data() + across.at[size_t(i)];
+    const double *wy = down.weights.data() + down.at[size_t(j)];
+    double sum = 0, weight = 0;
+    for (int l = 0; l < down.count[size_t(j)]; ++l) {
+        const float *row =
+            source + size_t(down.first[size_t(j)] + l) * size_t(columns) + across.first[size_t(i)];
+        for (int k = 0; k < across.count[size_t(i)]; ++k) {
+            if (std::isnan(row[k])) continue;
+            const double w = wx[k] * wy[l];
+            sum += w * double(row[k]);
+            weight += w;
+        }
+    }
+    return weight > 0 ? bil::heightOf(sum / weight) : std::numeric_limits<float>::quiet_NaN();
+}
+
+} // namespace
+
+namespace bil {
+
+Grid resampled(const HeightsView &heights, const std::optional<BILGeoReference> &geo, int radius,
+               const CellRegion &region, int width, int height, BILResampling kind, int threads,
+               const Progress &progress, const QString &file)
+{
+    const int columns = region.columns(), rows = region.rows();
+    // A step per row smoothed, widened and resampled down.
+    Steps steps(progress, Doing::Resampling, 2 * int64_t(rows) + height);
+    steps.on(file);
+    std::vector<float> source = exactRegion(heights, radius, region, threads, &steps);
+
+    // Along the rows first, each source row to width samples; then down the
+    // columns. A cubic pass gives NaN where its kernel weighs a missing
+    // sample, so that the cells whose support holds one come out NaN, and
+    // are worked out again from the source by the tents (see uKernels.h).
+    const bool cubic = kind == BILResampling::Cubic;
+    const auto kernel = cubic ? keysCubic : triangle;
+    const Taps across = tapsFor(columns, width, kind, kernel),
+               down = tapsFor(rows, height, kind, kernel);
+    const Taps tentsAcross = cubic ? tapsFor(columns, width, kind, tent) : Taps{};
+    const Taps tentsDown = cubic ? tapsFor(rows, height, kind, tent) : Taps{};
+    std::vector<float> widened(size_t(width) * size_t(rows));
+    forEachBand(
+        rows,
+        [&](int jb, int je) {
+            for (int j = jb; j < je; ++j) {
+                for (int i = 0; i < width; ++i)
+                    widened[size_t(j) * size_t(width) + size_t(i)] =
+                        filtered(across, i, source.data() + size_t(j) * size_t(columns), 1, cubic);
+                steps.advance(1);
+            }
+        },
+        threads);
+    if (!cubic) source = {}; // only the cubic's stand-in reads it again
+    Grid out = Grid::ofReal(width, height);
+    forEachBand(
+        height,
+        [&](int jb, int je) {
+            for (int j = jb; j < je; ++j) {
+                float *row = out.real() + size_t(j) * size_t(width);
+                for (int i = 0; i < width; ++i) {
+                    row[i] = filtered(down, j, widened.data() + i, width, cubic);
+                    if (cubic && std::isnan(row[i]))
+                        row[i] = tentMean(tentsAcross, tentsDown, i, j, source.data(), columns);
+                }
+                steps.advance(1);
+            }
+        },
+        threads);
+    if (geo) {
+        BILGeoReference g = *geo;
+        g.left += region.x0 * geo->cellWidth;
+        g.top -= region.y0 * geo->cellHeight;
+        g.cellWidth = geo->cellWidth * columns / width;
+        g.cellHeight = geo->cellHeight * rows / height;
+        out.geo = g;
+    }
+    return out;
+}
+
+} // namespace bil
