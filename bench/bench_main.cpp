@@ -41,7 +41,7 @@ int convert(const char *in, const char *out, int radius, int bits)
     QImage preview;
     OpenBILFile(QString::fromLocal8Bit(in), preview);
     const double opened = timer.elapsed() / 1000.0;
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = bits;
     ExportBIL(QString::fromLocal8Bit(out), radius, 0, 0, preview.width(), preview.height(),
               options);

@@ -44,14 +44,14 @@ public:
 
     int run()
     {
-        BILExportOptions exportOptions = o.exportOptions;
+        bil::ExportOptions exportOptions = o.exportOptions;
         if (o.commonRange) {
-            const std::optional<BILHeightRange> common = scanAll();
+            const std::optional<bil::HeightRange> common = scanAll();
             if (!common) return summary();
             exportOptions.range = common;
             if (!o.quiet)
-                log << "Common height range: " << BILHeightText(common->lowest) << " to "
-                    << BILHeightText(common->highest) << " m" << Qt::endl;
+                log << "Common height range: " << bil::heightText(common->lowest) << " to "
+                    << bil::heightText(common->highest) << " m" << Qt::endl;
         }
         for (qsizetype k = 0; k < qsizetype(jobs.size()); ++k)
             if (!failed.contains(k)) exportOne(k, exportOptions);
@@ -112,17 +112,17 @@ private:
             return true;
         }
         if (const std::optional<QString> problem = bil::headerLayoutProblem(path))
-            throw BILError(problem->toStdString());
+            throw bil::Error(problem->toStdString());
         const QFileInfo input(path);
         if (!input.isFile() || !input.isReadable()) return true; // said where it is read
         const qint64 needed = layout.width * layout.height * 2;
         if (input.size() != needed)
-            throw BILError(QStringLiteral("\"%1\" has no header, and its %2 bytes are not the %3 "
-                                          "that %4 x %5 samples need: give its layout with "
-                                          "--layout COLUMNS,ROWS,le|be,NODATA.")
-                               .arg(path, QString::number(input.size()), QString::number(needed),
-                                    QString::number(layout.width), QString::number(layout.height))
-                               .toStdString());
+            throw bil::Error(QStringLiteral("\"%1\" has no header, and its %2 bytes are not the %3 "
+                                            "that %4 x %5 samples need: give its layout with "
+                                            "--layout COLUMNS,ROWS,le|be,NODATA.")
+                                 .arg(path, QString::number(input.size()), QString::number(needed),
+                                      QString::number(layout.width), QString::number(layout.height))
+                                 .toStdString());
         line.clear();
         if (!o.quiet)
             log << path << ": no header; read as " << layout.width << " x " << layout.height << ", "
@@ -154,8 +154,8 @@ private:
                 callbacks.wanted = [this](const bil::GridSource &s) { return wantedCells(s); };
             grid =
                 o.mosaic ? bil::loadMosaic(job.paths, callbacks) : bil::loadGrid(path, callbacks);
-        } catch (const BILError &e) {
-            if (e.kind() == BILErrorKind::Refused) return refused(QString::fromUtf8(e.what()));
+        } catch (const bil::Error &e) {
+            if (e.kind() == bil::ErrorKind::Refused) return refused(QString::fromUtf8(e.what()));
             fail(k, QString::fromUtf8(e.what()));
             return std::nullopt;
         } catch (const std::exception &e) {
@@ -184,7 +184,7 @@ private:
     // not where voids are filled from around them, nor where it is resampled.
     bool readsRegionOnly() const
     {
-        const BILExportOptions &e = o.exportOptions;
+        const bil::ExportOptions &e = o.exportOptions;
         return !o.mosaic && e.fillVoids == 0 && e.width == 0 && !e.utm && !o.engine;
     }
 
@@ -243,13 +243,13 @@ private:
 
     // The first pass of --common-range: every input smoothed and scanned over
     // its region. Nullopt when no input could be read.
-    std::optional<BILHeightRange> scanAll()
+    std::optional<bil::HeightRange> scanAll()
     {
-        std::optional<BILHeightRange> common;
+        std::optional<bil::HeightRange> common;
         for (qsizetype k = 0; k < qsizetype(jobs.size()); ++k) {
             const std::optional<Opened> in = open(k);
             if (!in) continue;
-            BILHeightRange range;
+            bil::HeightRange range;
             try {
                 // The heights as the export will have them: voids filled.
                 std::optional<bil::Grid> filled;
@@ -266,41 +266,41 @@ private:
             }
             if (!o.quiet)
                 log << step(k) << "scanned " << jobs[size_t(k)].name << ": heights "
-                    << BILHeightText(range.lowest) << " to " << BILHeightText(range.highest) << " m"
-                    << Qt::endl;
-            common = common ? BILHeightRange{std::min(common->lowest, range.lowest),
-                                             std::max(common->highest, range.highest)}
+                    << bil::heightText(range.lowest) << " to " << bil::heightText(range.highest)
+                    << " m" << Qt::endl;
+            common = common ? bil::HeightRange{std::min(common->lowest, range.lowest),
+                                               std::max(common->highest, range.highest)}
                             : range;
         }
         return common;
     }
 
-    void exportOne(qsizetype k, const BILExportOptions &exportOptions)
+    void exportOne(qsizetype k, const bil::ExportOptions &exportOptions)
     {
         QElapsedTimer timer;
         timer.start();
         const std::optional<Opened> in = open(k);
         if (!in) return;
         const QString output = CliOutputName(o, jobs[size_t(k)].paths[0]);
-        const BILExportNames names = BILExportFileNames(output);
+        const bil::ExportNames names = bil::exportFileNames(output);
         const QStringList images{names.texture, names.heightmap};
-        BILExportOptions options = exportOptions;
+        bil::ExportOptions options = exportOptions;
         options.progress = line.progress();
         const bool tiled = options.tilesAcross * options.tilesDown > 1;
         if (options.worldFiles && in->grid.turned)
             warning()(QStringLiteral("%1 lies turned against north, which no world file here "
                                      "can place; none is written.")
                           .arg(jobs[size_t(k)].name));
-        const std::optional<BILGeoReference> &geo = in->grid.geo;
+        const std::optional<bil::GeoReference> &geo = in->grid.geo;
         if (options.utm && !o.engine && geo && !geo->geographic)
             warning()(QStringLiteral("The grid is in map coordinates already; \"%1\" keeps them.")
                           .arg(QDir::toNativeSeparators(output)));
-        BILExportReport report;
+        bil::ExportReport report;
         try {
             if (options.width == 0 && o.engine && !o.engine->sizes.empty()) {
                 // The engine's size nearest to the side of the square it takes,
                 // whole: the tiles divide the size it picks, not the square's.
-                BILExportOptions whole = options;
+                bil::ExportOptions whole = options;
                 whole.tilesAcross = whole.tilesDown = 1;
                 const bil::ExportPlan square = bil::planExport(
                     in->grid.width(), in->grid.height(), geo, output, in->region, whole);
@@ -332,10 +332,11 @@ private:
     // What an export wrote, as the log tells it: "heights 12 to 840 m,
     // reprojected to UTM 32N, 4033 x 4033 of cells 120,0-4920,4800, 445
     // missing cells: 440 filled, 5 at the lowest height".
-    static QString written(const BILExportReport &r, const bil::CellRegion &asked)
+    static QString written(const bil::ExportReport &r, const bil::CellRegion &asked)
     {
-        QStringList parts{QStringLiteral("heights %1 to %2 m")
-                              .arg(BILHeightText(r.range.lowest), BILHeightText(r.range.highest))};
+        QStringList parts{
+            QStringLiteral("heights %1 to %2 m")
+                .arg(bil::heightText(r.range.lowest), bil::heightText(r.range.highest))};
         if (r.utmEpsg) parts << QStringLiteral("reprojected to ") + bil::utmZoneName(r.utmEpsg);
         const bil::CellRegion taken{r.x0, r.y0, r.x1, r.y1};
         if (r.width != asked.columns() || r.height != asked.rows() || r.utmEpsg ||
@@ -350,7 +351,7 @@ private:
         return parts.join(QStringLiteral(", "));
     }
 
-    static QString missingText(const BILExportReport &r)
+    static QString missingText(const bil::ExportReport &r)
     {
         QStringList fates;
         if (r.filled) fates << QStringLiteral("%1 filled").arg(r.filled);

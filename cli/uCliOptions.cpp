@@ -55,7 +55,7 @@ std::optional<CliLayout> parseLayout(const QString &text)
     const QStringList parts = text.split(u',');
     if (parts.size() != 4 || (parts[2] != u"le" && parts[2] != u"be")) return std::nullopt;
     const auto size = integers(parts[0] + u',' + parts[1], 2, 1, INT_MAX);
-    const auto noData = integers(parts[3], 1, BILHeightLowest, BILHeightHighest);
+    const auto noData = integers(parts[3], 1, bil::heightLowest, bil::heightHighest);
     if (!size || !noData) return std::nullopt;
     return CliLayout{(*size)[0], (*size)[1], parts[2] == u"be", noData->front()};
 }
@@ -71,12 +71,12 @@ std::optional<std::pair<int, int>> outputSize(const QString &text)
     return std::pair{sides->front(), sides->back()};
 }
 
-std::optional<BILResampling> resamplingNamed(const QString &name)
+std::optional<bil::Resampling> resamplingNamed(const QString &name)
 {
     const QString n = name.toLower();
-    if (n == u"cubic") return BILResampling::Cubic;
-    if (n == u"bilinear") return BILResampling::Bilinear;
-    if (n == u"nearest") return BILResampling::Nearest;
+    if (n == u"cubic") return bil::Resampling::Cubic;
+    if (n == u"bilinear") return bil::Resampling::Bilinear;
+    if (n == u"nearest") return bil::Resampling::Nearest;
     return std::nullopt;
 }
 
@@ -256,7 +256,7 @@ const std::vector<Row> &rows()
              "part.",
              "METHOD", "cubic"},
          [](const QString &v, Taken &t) -> Fault {
-             const std::optional<BILResampling> resampling = resamplingNamed(v);
+             const std::optional<bil::Resampling> resampling = resamplingNamed(v);
              if (!resampling)
                  return QStringLiteral("--resample %1: give cubic, bilinear or nearest.").arg(v);
              t.o.exportOptions.resampling = *resampling;
@@ -318,12 +318,13 @@ const std::vector<Row> &rows()
                             "highest height.",
                             "LO,HI"},
          [](const QString &v, Taken &t) -> Fault {
-             const auto r = decimals(v, 2, BILHeightLowest, BILHeightHighest);
+             const auto r = decimals(v, 2, bil::heightLowest, bil::heightHighest);
              if (!r || (*r)[0] > (*r)[1])
                  return QStringLiteral("--range %1: give LO,HI with LO <= HI, in metres from %2 "
                                        "to %3.")
-                     .arg(v, QString::number(BILHeightLowest), QString::number(BILHeightHighest));
-             t.o.exportOptions.range = BILHeightRange{(*r)[0], (*r)[1]};
+                     .arg(v, QString::number(bil::heightLowest),
+                          QString::number(bil::heightHighest));
+             t.o.exportOptions.range = bil::HeightRange{(*r)[0], (*r)[1]};
              return {};
          }},
         {QCommandLineOption{"common-range",
@@ -440,7 +441,7 @@ Fault checkRegion(Taken &t)
                 .arg(t.bbox, QString::number(bil::maxLongitude), QString::number(bil::maxLatitude));
         o.box->lonLat = true;
     }
-    const BILExportOptions &e = o.exportOptions;
+    const bil::ExportOptions &e = o.exportOptions;
     const auto divides = [](int samples, int parts) {
         return samples == 0 || (samples - 1) % parts == 0;
     };

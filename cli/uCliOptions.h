@@ -21,7 +21,7 @@ struct CliLayout
 {
     int32_t width = 0, height = 0;
     bool bigEndian = false;
-    int32_t noData = BILHeightLowest;
+    int32_t noData = bil::heightLowest;
     bool operator==(const CliLayout &) const = default;
 };
 
@@ -45,7 +45,7 @@ struct CliOptions
     std::optional<CliCrop> crop; // absent: the whole grid, or the box's cells
     std::optional<bil::MapBox> box;
     bool mosaic = false; // the inputs joined into one grid
-    BILExportOptions exportOptions;
+    bil::ExportOptions exportOptions;
     bool commonRange = false; // one height range, found over every input
     std::optional<CliLayout> layout;
     QString colors;     // a colour table instead of the one the window reads

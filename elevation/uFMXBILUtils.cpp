@@ -14,13 +14,13 @@ QString BILFileName;
 bool BILBigEndian = false;
 int32_t BILWidth = 10800;
 int32_t BILHeight = 4800;
-int32_t BILNoData = BILHeightLowest;
+int32_t BILNoData = bil::heightLowest;
 int16_t BILRaw[BILCapacity];
 int16_t BILData[BILCapacity];
 int16_t BILMax = 0;
 int16_t BILMin = 0;
 uint32_t BILRange = 0;
-std::optional<BILGeoReference> BILGeoRef;
+std::optional<bil::GeoReference> BILGeoRef;
 
 std::function<void()> BILAskLayout;
 std::function<void(const QString &)> BILShowError;
@@ -60,8 +60,8 @@ template <typename Work> bool refusalShown(Work work)
     try {
         work();
         return true;
-    } catch (const BILError &e) {
-        if (e.kind() != BILErrorKind::Refused) throw;
+    } catch (const bil::Error &e) {
+        if (e.kind() != bil::ErrorKind::Refused) throw;
         showError(QString::fromUtf8(e.what()));
         return false;
     }
@@ -94,7 +94,7 @@ std::optional<double> BILExactHeightAt(int x, int y)
 std::optional<QPointF> BILMapPosition(double column, double row)
 {
     if (!BILGeoRef) return std::nullopt;
-    const BILGeoReference &g = *BILGeoRef;
+    const bil::GeoReference &g = *BILGeoRef;
     return QPointF(g.left + (column + 0.5) * g.cellWidth, g.top - (row + 0.5) * g.cellHeight);
 }
 
@@ -269,11 +269,11 @@ BILPreviewScale openInto(const QStringList &paths, QImage &preview,
 }
 
 // Smooths for the texture and sets the globals' range to range, widened to whole metres.
-BILHeightRange fixedRange(int radius, const BILHeightRange &range)
+bil::HeightRange fixedRange(int radius, const bil::HeightRange &range)
 {
     SmoothBIL(radius);
     const auto whole = [](double h) {
-        return int16_t(std::clamp(h, double(BILHeightLowest), double(BILHeightHighest)));
+        return int16_t(std::clamp(h, double(bil::heightLowest), double(bil::heightHighest)));
     };
     BILMin = whole(std::floor(range.lowest));
     BILMax = whole(std::ceil(range.highest));
@@ -395,9 +395,9 @@ void RenderBIL(QImage &bitmap, BILColorFunc color, int x0, int y0, int x1, int y
         bitmap = QImage(w, h, QImage::Format_ARGB32);
     if (w <= 0 || h <= 0 || !gridUsable()) return; // a grid beyond them is not in the arrays
     if (bitmap.isNull())
-        throw BILError(QStringLiteral("Not enough memory to render a %1 x %2 image.")
-                           .arg(QString::number(w), QString::number(h))
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Not enough memory to render a %1 x %2 image.")
+                             .arg(QString::number(w), QString::number(h))
+                             .toStdString());
     const bil::ColorLut lut = bil::colorLut(color);
     uchar *first = bitmap.bits();
     const qsizetype pitch = bitmap.bytesPerLine() / 4;
@@ -408,7 +408,7 @@ void RenderBIL(QImage &bitmap, BILColorFunc color, int x0, int y0, int x1, int y
     });
 }
 
-BILHeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, int heightmapBits)
+bil::HeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, int heightmapBits)
 {
     SmoothBIL(radius);
     ScanBILRange(x0, y0, x1, y1);
@@ -419,11 +419,11 @@ BILHeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, 
 
 void ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int y1)
 {
-    ExportBIL(fileName, radius, x0, y0, x1, y1, BILExportOptions{});
+    ExportBIL(fileName, radius, x0, y0, x1, y1, bil::ExportOptions{});
 }
 
-std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
-                                         int x1, int y1, const BILExportOptions &options)
+std::optional<bil::ExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
+                                           int x1, int y1, const bil::ExportOptions &options)
 {
     const bil::ExportWork work = bil::prepareExportBIL(fileName, radius, x0, y0, x1, y1, options);
     if (!work) return std::nullopt;
@@ -431,12 +431,12 @@ std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, in
 }
 
 bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x0, int y0, int x1,
-                                      int y1, const BILExportOptions &options)
+                                      int y1, const bil::ExportOptions &options)
 {
     const HeightsView held = heightsView();
     if (held.width <= 0) return {};
     const CellRegion region{x0, y0, x1, y1};
-    const std::optional<BILGeoReference> geo = BILGeoRef;
+    const std::optional<bil::GeoReference> geo = BILGeoRef;
     ExportWork work;
     refusalShown([&] {
         checkedPlan(held, geo, fileName, region, options);
@@ -448,7 +448,7 @@ bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x
         const bool fromHeld = !gridUsable() || options.width > 0 || options.utm ||
                               options.tilesAcross > 1 || options.tilesDown > 1 ||
                               options.fillVoids > 0 || options.noMissing || options.squareRegion;
-        BILHeightRange range;
+        bil::HeightRange range;
         if (!fromHeld)
             whileDoing(QStringLiteral("export \"%1\"").arg(nativePath(fileName)), [&] {
                 if (options.range) {
@@ -464,7 +464,7 @@ bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x
         work = [=, colourProblem =
                        std::exchange(BILColorTableProblem, QString())](const Progress &progress) {
             if (!colourProblem.isEmpty()) showError(colourProblem);
-            BILExportOptions own = options;
+            bil::ExportOptions own = options;
             own.progress = progress;
             if (fromHeld)
                 return std::optional(

@@ -40,7 +40,7 @@ extern int16_t BILMax;
 extern int16_t BILMin;
 extern uint32_t BILRange;
 
-extern std::optional<BILGeoReference> BILGeoRef;
+extern std::optional<bil::GeoReference> BILGeoRef;
 
 // The height of the cell at column x, row y as read, or nullopt for a missing
 // sample or a cell outside the grid.
@@ -124,17 +124,18 @@ void ExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int 
 // whole metres (a missing sample counts as 0), as ScanBILRange leaves them;
 // for 16 or 32 bits the lowest and highest unrounded mean of the cells that have
 // one. Leaves BILData smoothed and BILMin, BILMax, BILRange scanned.
-BILHeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1, int heightmapBits);
+bil::HeightRange BILRegionHeightRange(int radius, int x0, int y0, int x1, int y1,
+                                      int heightmapBits);
 
 // Exports as above, with the options; the six-argument form is this with the
 // default options. Tells what was written, or nullopt when nothing was.
-std::optional<BILExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
-                                         int x1, int y1, const BILExportOptions &options);
+std::optional<bil::ExportReport> ExportBIL(const QString &fileName, int radius, int x0, int y0,
+                                           int x1, int y1, const bil::ExportOptions &options);
 
 namespace bil {
 
 // Writes the files of an export prepared, hearing how far it has got.
-using ExportWork = std::function<std::optional<BILExportReport>(const Progress &progress)>;
+using ExportWork = std::function<std::optional<bil::ExportReport>(const Progress &progress)>;
 
 // ExportBIL in two halves, for a caller that writes on another thread: what
 // ExportBIL does to the globals is done here, on the thread that uses them,
@@ -142,6 +143,6 @@ using ExportWork = std::function<std::optional<BILExportReport>(const Progress &
 // and writing none. Empty when there is nothing to write: no grid, or a
 // refusal, shown here through BILShowError.
 ExportWork prepareExportBIL(const QString &fileName, int radius, int x0, int y0, int x1, int y1,
-                            const BILExportOptions &options);
+                            const bil::ExportOptions &options);
 
 } // namespace bil

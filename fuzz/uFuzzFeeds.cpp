@@ -62,7 +62,7 @@ void startLikeTheProgram()
     BILBigEndian = false;
     BILWidth = 16;
     BILHeight = 16;
-    BILNoData = BILHeightLowest;
+    BILNoData = bil::heightLowest;
     BILGeoRef.reset();
     BILColorTableProblem.clear();
     BILShowError = [](const QString &) {};
@@ -74,7 +74,7 @@ void open(const QString &path)
     QImage preview;
     try {
         OpenBILFile(path, preview);
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
     }
 }
 
@@ -315,7 +315,7 @@ void FeedMosaic(const uint8_t *data, size_t size)
     callbacks.threads = 1;
     try {
         bil::loadMosaic(paths, callbacks);
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
     }
 }
 
@@ -347,7 +347,7 @@ void FeedGridFloatPrj(const uint8_t *data, size_t size)
 void FeedPlaces(const uint8_t *data, size_t size)
 {
     Bytes in(data, size);
-    BILGeoReference geo;
+    bil::GeoReference geo;
     geo.left = in.real();
     geo.top = in.real();
     geo.cellWidth = in.real();
@@ -373,7 +373,7 @@ void FeedPlaces(const uint8_t *data, size_t size)
     const QByteArray said = projTextOf([&] {
         try {
             bil::checkPlace(QStringLiteral("grid.tif"), source);
-        } catch (const BILError &) {
+        } catch (const bil::Error &) {
             return;
         }
         bil::CellRegion region{0, 0, width, height};
@@ -395,7 +395,7 @@ void FeedPlaces(const uint8_t *data, size_t size)
                 wrong(QStringLiteral("--bbox accepted as %1").arg(edges.join(u',')));
             try {
                 region = bil::boxRegion(b, geo, width, height);
-            } catch (const BILError &) {
+            } catch (const bil::Error &) {
                 return;
             }
             if (region.x0 < 0 || region.y0 < 0 || region.x1 > width || region.y1 > height ||
@@ -404,7 +404,7 @@ void FeedPlaces(const uint8_t *data, size_t size)
                                   region.y0, region.x1, region.y1));
             if (region.columns() == 0 || region.rows() == 0) return;
         }
-        BILExportOptions options;
+        bil::ExportOptions options;
         options.utm = flags & 8;
         options.squareRegion = flags & 16;
         if (outWidth > 0 && outHeight > 0) {
@@ -414,7 +414,7 @@ void FeedPlaces(const uint8_t *data, size_t size)
         bil::ExportPlan plan;
         try {
             plan = bil::planExport(width, height, geo, QStringLiteral("out.png"), region, options);
-        } catch (const BILError &) {
+        } catch (const bil::Error &) {
             return;
         }
         const bil::CellRegion &r = plan.region;
@@ -521,7 +521,7 @@ void FeedWriters(const uint8_t *data, size_t size)
     const int radius = in.byte() % 5;
     const uint8_t sizeByte = in.byte(), tiles = in.byte();
 
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = kind.heightmapBits;
     options.sidecar = flags & 1;
     options.worldFiles = flags & 2;
@@ -536,12 +536,12 @@ void FeedWriters(const uint8_t *data, size_t size)
     options.tilesDown = 1 + (tiles >> 2 & 3);
     options.unityTiles = tiles & 16;
 
-    std::optional<BILGeoReference> geo;
+    std::optional<bil::GeoReference> geo;
     if (flags & 4)
-        geo = flags & 8 ? BILGeoReference{11, 48, 1.0 / 120, 1.0 / 120, true, 4326}
-                        : BILGeoReference{500000, 5300000, 30, 30, false, 32633};
+        geo = flags & 8 ? bil::GeoReference{11, 48, 1.0 / 120, 1.0 / 120, true, 4326}
+                        : bil::GeoReference{500000, 5300000, 30, 30, false, 32633};
     bil::Grid grid = flags & 16 ? bil::Grid::ofReal(columns, rows)
-                                : bil::Grid::ofWhole(columns, rows, BILHeightLowest);
+                                : bil::Grid::ofWhole(columns, rows, bil::heightLowest);
     // Floats kept as every reader keeps them: infinite and absurd heights missing.
     int64_t dropped = 0;
     for (int64_t i = 0; i < int64_t(columns) * rows; ++i) {
@@ -557,18 +557,18 @@ void FeedWriters(const uint8_t *data, size_t size)
 
     const QString folder = emptyFolder("writers");
     const QString fileName = folder + QStringLiteral("/out") + kind.extension;
-    BILExportReport report;
+    bil::ExportReport report;
     try {
         report = bil::exportRegion(
             grid.view(), geo, fileName, radius, {0, 0, columns, rows}, options,
             [](const QString &) {}, 1);
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
         return;
     }
     if (!finite({report.range.lowest, report.range.highest, report.cellX, report.cellY}))
         wrong(withNumbers("a report of heights %1 to %2, cells %3 x %4", report.range.lowest,
                           report.range.highest, report.cellX, report.cellY));
-    const BILExportNames names = BILExportFileNames(fileName);
+    const bil::ExportNames names = bil::exportFileNames(fileName);
     const int across = options.tilesAcross, down = options.tilesDown;
     const bool tiled = across * down > 1;
     const QSize part = tiled
@@ -578,7 +578,7 @@ void FeedWriters(const uint8_t *data, size_t size)
     for (int r = 0; r < down; ++r)
         for (int c = 0; c < across; ++c) {
             const auto named = [&](const QString &image) {
-                return tiled ? BILTileName(image, c, r, down, options.unityTiles) : image;
+                return tiled ? bil::tileName(image, c, r, down, options.unityTiles) : image;
             };
             for (const QString &image : {named(names.texture), named(names.heightmap)}) {
                 const QSize written = writtenSize(image, part);
@@ -587,8 +587,8 @@ void FeedWriters(const uint8_t *data, size_t size)
                                               written.height(), part.width(), part.height()));
             }
             if (options.worldFiles && geo) {
-                checkWorldFile(BILWorldFileName(named(names.texture)));
-                if (!rawHeightmap) checkWorldFile(BILWorldFileName(named(names.heightmap)));
+                checkWorldFile(bil::worldFileName(named(names.texture)));
+                if (!rawHeightmap) checkWorldFile(bil::worldFileName(named(names.heightmap)));
             }
             if (options.sidecar) checkSidecar(bil::sidecarName(named(names.heightmap)));
         }
@@ -634,7 +634,7 @@ void FeedLock(const uint8_t *data, size_t size)
         bil::FileSet files(wait);
         files.write(target, bytes);
         files.commit();
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         const QString why = QString::fromStdString(e.what());
         if (!why.contains(QStringLiteral(".relieva.lock")) &&
             !why.contains(QStringLiteral(".relieva.journal")))

@@ -28,7 +28,7 @@ extern uint64_t FuzzLargestTiff;
 // Every target, by the name of its corpus and crashers folder.
 const std::vector<FuzzTarget> &FuzzTargets();
 
-// Each feed ends in a clean load or a clean refusal: a BILError or a message
+// Each feed ends in a clean load or a clean refusal: a bil::Error or a message
 // through the refusal hook. Anything else escapes to the caller.
 void FeedBILHeader(const uint8_t *data, size_t size);
 void FeedColorTable(const uint8_t *data, size_t size);

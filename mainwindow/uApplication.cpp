@@ -19,9 +19,9 @@ void TApplication::ReportErrors(const std::function<void()> &work)
 {
     try {
         work();
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         // A cancel was asked for: nothing to tell.
-        if (e.kind() != BILErrorKind::Cancelled) ShowError(QString::fromUtf8(e.what()));
+        if (e.kind() != bil::ErrorKind::Cancelled) ShowError(QString::fromUtf8(e.what()));
     } catch (const std::bad_alloc &) {
         // The core says what it was doing; this is what is left elsewhere.
         ShowError(QStringLiteral("Not enough memory to finish this command."));

@@ -76,12 +76,12 @@ const bil::ImageKind &chosenKind(const QFileDialog *dialog)
 }
 
 // The first images a save to path writes: each one's first tile where it writes tiles.
-BILExportNames firstWrittenNames(const QString &path, const BILExportOptions &options)
+bil::ExportNames firstWrittenNames(const QString &path, const bil::ExportOptions &options)
 {
-    BILExportNames names = BILExportFileNames(path);
+    bil::ExportNames names = bil::exportFileNames(path);
     if (options.tilesAcross * options.tilesDown > 1)
         for (QString *image : {&names.texture, &names.heightmap})
-            *image = BILTileName(*image, 0, 0, options.tilesDown, options.unityTiles);
+            *image = bil::tileName(*image, 0, 0, options.tilesDown, options.unityTiles);
     return names;
 }
 
@@ -320,7 +320,7 @@ void TFrmMain::dismissNoteOnInput()
 std::optional<int> TFrmMain::cornerCell(bool across, bool first, double degrees) const
 {
     if (!BILGeoRef) return std::nullopt;
-    const BILGeoReference &g = *BILGeoRef;
+    const bil::GeoReference &g = *BILGeoRef;
     const auto [x0, y0, x1, y1] = crop->rect();
     QPointF place;
     try {
@@ -330,7 +330,7 @@ std::optional<int> TFrmMain::cornerCell(bool across, bool first, double degrees)
                                              g.top - (first ? y0 : y1) * g.cellHeight);
         place = across ? bil::fromLonLat(g, degrees, corner.y())
                        : bil::fromLonLat(g, corner.x(), degrees);
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
         return std::nullopt;
     }
     // The first cell whose centre lies at or beyond the place, or one past
@@ -671,13 +671,13 @@ void TFrmMain::btSaveClick(QObject *)
     keepChoices(saveChoices->state());
     const bil::ImageKind &kind = chosenKind(SaveDialog1);
     path = ForceExtension(path, kind.extension);
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = kind.heightmapBits;
     options = saveChoices->applied(options);
     // Choices that cannot be honoured are refused before anything is read.
     try {
         saveChoices->plan(path, options);
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         if (BILShowError) BILShowError(QString::fromUtf8(e.what()));
         return;
     }
@@ -686,8 +686,8 @@ void TFrmMain::btSaveClick(QObject *)
     // The globals are smoothed here; the files are written in the background.
     const bil::ExportWork work = bil::prepareExportBIL(path, radius, x0, y0, x1, y1, options);
     if (!work) return;
-    std::optional<BILExportReport> report;
-    const bool saved = inBackground(bil::Doing::Writing, BILExportFileNames(path).texture,
+    std::optional<bil::ExportReport> report;
+    const bool saved = inBackground(bil::Doing::Writing, bil::exportFileNames(path).texture,
                                     [&](const bil::Progress &p) { report = work(p); });
     if (saved && report)
         note->showMessage(SavedNote(*report, {x0, y0, x1, y1}, options.heightmapBits));
@@ -729,7 +729,7 @@ void TFrmMain::rememberFolder(QFileDialog *dialog, DialogFolder kept, const QStr
 
 // The dialog's own question sees only the chosen name; the names written are
 // derived from it, so the question is asked here, once for both.
-bool TFrmMain::replaceAllowed(const BILExportNames &names)
+bool TFrmMain::replaceAllowed(const bil::ExportNames &names)
 {
     if (!QFile::exists(names.texture) && !QFile::exists(names.heightmap)) return true;
     const FrmMainTexts &t = frmMainTexts();

@@ -143,7 +143,7 @@ private:
     // Tells the save choices the file the Save dialog would write now.
     void followSaveName();
     // Asks before images of these names are replaced, if any is there.
-    bool replaceAllowed(const BILExportNames &names);
+    bool replaceAllowed(const bil::ExportNames &names);
     // The dropped local files that open, or none when the drop is ignored.
     static QStringList droppedFiles(const QMimeData *data);
 

@@ -145,12 +145,12 @@ QString metresText(double metres)
 // a resampled float's 2037.919189453125 is 2037.919, 1522 stays 1522.
 QString millimetresText(double metres)
 {
-    return BILHeightText(std::round(metres * 1000) / 1000 + 0.0); // + 0.0: no "-0"
+    return bil::heightText(std::round(metres * 1000) / 1000 + 0.0); // + 0.0: no "-0"
 }
 
 } // namespace
 
-QString SavedRangeNote(const BILHeightRange &range, int heightmapBits)
+QString SavedRangeNote(const bil::HeightRange &range, int heightmapBits)
 {
     const FrmMainTexts &t = frmMainTexts();
     if (range.lowest == range.highest) return t.flat.arg(millimetresText(range.lowest));
@@ -166,7 +166,7 @@ QString SavedRangeNote(const BILHeightRange &range, int heightmapBits)
                               millimetresText(span));
 }
 
-QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
+QString SavedNote(const bil::ExportReport &report, const std::array<int32_t, 4> &crop,
                   int heightmapBits)
 {
     const FrmMainTexts &t = frmMainTexts();

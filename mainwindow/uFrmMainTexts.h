@@ -12,8 +12,10 @@
 #include <cstdint>
 
 class QKeySequence;
-struct BILExportReport;
-struct BILHeightRange;
+namespace bil {
+struct ExportReport;
+struct HeightRange;
+} // namespace bil
 
 struct FrmMainTexts
 {
@@ -45,9 +47,9 @@ QStringList QtNameFilters(const QString &filter);
 
 // What the note after a save says: the heights mapped to black and white and
 // the metres one grey level stands for in a heightmap of that many bits.
-QString SavedRangeNote(const BILHeightRange &range, int heightmapBits);
+QString SavedRangeNote(const bil::HeightRange &range, int heightmapBits);
 // The whole note after a save of crop (x0, y0, x1, y1): the range as above,
 // then the samples and cells written where they are not the crop's, and
 // what became of the cells that had no height.
-QString SavedNote(const BILExportReport &report, const std::array<int32_t, 4> &crop,
+QString SavedNote(const bil::ExportReport &report, const std::array<int32_t, 4> &crop,
                   int heightmapBits);

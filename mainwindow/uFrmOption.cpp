@@ -37,5 +37,5 @@ void TFrmOption::Execute()
     BILBigEndian = answer && answer->bigEndian;
     BILWidth = answer ? int32_t(answer->width) : -1;
     BILHeight = answer ? int32_t(answer->height) : 0;
-    BILNoData = answer ? answer->noData : BILHeightLowest;
+    BILNoData = answer ? answer->noData : bil::heightLowest;
 }

@@ -157,7 +157,7 @@ TSaveChoices::TSaveChoices(QWidget *parent)
     setGrid(0, 0, std::nullopt, crop);
 }
 
-void TSaveChoices::setGrid(int width, int height, const std::optional<BILGeoReference> &geoRef,
+void TSaveChoices::setGrid(int width, int height, const std::optional<bil::GeoReference> &geoRef,
                            const bil::CellRegion &region)
 {
     gridWidth = width;
@@ -187,7 +187,7 @@ void TSaveChoices::showSummary()
     const Texts &t = texts();
     bool problem = false;
     try {
-        const BILExportOptions options = applied({});
+        const bil::ExportOptions options = applied({});
         const bil::ExportPlan p = plan(fileName, options);
         QStringList parts{writtenSamplesText(p.width, p.height, p.region, p.utm.epsg)};
         if (options.tilesAcross * options.tilesDown > 1)
@@ -195,7 +195,7 @@ void TSaveChoices::showSummary()
                                    QString::number(options.tilesDown));
         if (options.fillVoids > 0) parts << t.voidsFilled;
         summary->setText(t.writes.arg(parts.join(t.joined)));
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         summary->setText(QString::fromUtf8(e.what()));
         problem = true;
     }
@@ -267,21 +267,21 @@ bool TSaveChoices::squareMetres() const
 
 int TSaveChoices::nearestSize(const bil::Engine &e) const
 {
-    BILExportOptions square;
+    bil::ExportOptions square;
     square.utm = squareMetres();
     bil::applyEngine(e, square, !square.utm);
     try {
         const bil::ExportPlan p =
             bil::planExport(gridWidth, gridHeight, geo, fileName, crop, square);
         return bil::nearestEngineSize(e.sizes, std::max(p.width, p.height));
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
         // An empty crop, or a square at the grid's resolution beyond memory:
         // the crop's longer side stands in.
         return bil::nearestEngineSize(e.sizes, std::max(crop.columns(), crop.rows()));
     }
 }
 
-BILExportOptions TSaveChoices::applied(BILExportOptions options) const
+bil::ExportOptions TSaveChoices::applied(bil::ExportOptions options) const
 {
     const bil::Engine *e = engine();
     int size = sizeBox->currentData().toInt();
@@ -295,7 +295,7 @@ BILExportOptions TSaveChoices::applied(BILExportOptions options) const
     return options;
 }
 
-bil::ExportPlan TSaveChoices::plan(const QString &file, const BILExportOptions &options) const
+bil::ExportPlan TSaveChoices::plan(const QString &file, const bil::ExportOptions &options) const
 {
     return bil::planExport(gridWidth, gridHeight, geo, file, crop, options);
 }

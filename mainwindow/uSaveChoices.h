@@ -46,7 +46,7 @@ public:
     // The grid and the crop the choices are for: the square an engine takes
     // in it names the engine's nearest size, and square metres are offered
     // only for a grid in degrees.
-    void setGrid(int gridWidth, int gridHeight, const std::optional<BILGeoReference> &geo,
+    void setGrid(int gridWidth, int gridHeight, const std::optional<bil::GeoReference> &geo,
                  const bil::CellRegion &crop);
     // The file a save would write, which a problem names.
     void setFileName(const QString &fileName);
@@ -55,10 +55,10 @@ public:
     const bil::Engine *engine() const;
     // options with the choices made: the size for the crop set, square
     // metres, tiles, voids filled, and the engine's sidecar.
-    BILExportOptions applied(BILExportOptions options) const;
+    bil::ExportOptions applied(bil::ExportOptions options) const;
     // What a save to fileName with options (as applied gives them) writes of
-    // the crop; throws BILError, naming what would do, when it cannot.
-    bil::ExportPlan plan(const QString &fileName, const BILExportOptions &options) const;
+    // the crop; throws bil::Error, naming what would do, when it cannot.
+    bil::ExportPlan plan(const QString &fileName, const bil::ExportOptions &options) const;
 
 signals:
     // The engine chosen by the user, or nullptr for none.
@@ -87,7 +87,7 @@ private:
     bool ownFill = false; // the user's choice of filling, without an engine
     QLabel *summary;
     int gridWidth = 0, gridHeight = 0;
-    std::optional<BILGeoReference> geo;
+    std::optional<bil::GeoReference> geo;
     bil::CellRegion crop{0, 0, 0, 0};
     QString fileName;
 };

@@ -171,7 +171,7 @@ void narrowCrop(TFrmMain &window)
 // Images left by the last shot at saveTo would bring up the question to replace them.
 void removeEarlierImages(const QString &saveTo)
 {
-    const BILExportNames earlier = BILExportFileNames(saveTo + QStringLiteral(".png"));
+    const bil::ExportNames earlier = bil::exportFileNames(saveTo + QStringLiteral(".png"));
     QFile::remove(earlier.texture);
     QFile::remove(earlier.heightmap);
 }

@@ -65,9 +65,9 @@ void writeExr(int width, int height,
     std::vector<float> band(size_t(width) * kBandRows);
     DeviceStream stream(out);
     const auto cannotWrite = [&](const QString &why) {
-        throw BILError(QStringLiteral("Cannot write \"%1\": %2")
-                           .arg(nativePath(path), stream.failure.isEmpty() ? why : stream.failure)
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot write \"%1\": %2")
+                             .arg(nativePath(path), stream.failure.isEmpty() ? why : stream.failure)
+                             .toStdString());
     };
     try {
         Imf::Header header(width, height);
@@ -86,7 +86,7 @@ void writeExr(int width, int height,
             file.setFrameBuffer(frame);
             file.writePixels(count);
         }
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
         throw; // from rows
     } catch (const std::exception &e) {
         cannotWrite(QString::fromUtf8(e.what()));

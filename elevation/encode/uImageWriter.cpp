@@ -39,9 +39,9 @@ void put(QIODevice &out, const void *bytes, size_t size, const QString &path)
     for (size_t done = 0; done < size;) {
         const qint64 n = out.write(at + done, qint64(size - done));
         if (n <= 0)
-            throw BILError(QStringLiteral("Cannot write \"%1\": %2")
-                               .arg(native(path), out.errorString())
-                               .toStdString());
+            throw bil::Error(QStringLiteral("Cannot write \"%1\": %2")
+                                 .arg(native(path), out.errorString())
+                                 .toStdString());
         done += size_t(n);
     }
 }
@@ -82,7 +82,7 @@ public:
     void chunk(const char *type, const void *data, size_t size)
     {
         if (size > 0x7FFFFFFF)
-            throw BILError(
+            throw bil::Error(
                 QStringLiteral("Cannot write \"%1\": the image is too large to store as PNG.")
                     .arg(native(path))
                     .toStdString());
@@ -104,7 +104,7 @@ private:
     const QString &path;
 };
 
-void writePng(const BILImage &image, QIODevice &out, const QString &path, int threads)
+void writePng(const bil::Image &image, QIODevice &out, const QString &path, int threads)
 {
     const bool indexed = !image.palette.empty();
     const bool grey = image.grey16 || (indexed && isGreyRamp(image.palette));
@@ -169,7 +169,7 @@ void writePng(const BILImage &image, QIODevice &out, const QString &path, int th
 
 // Bottom-up rows padded to four bytes: an opaque palette as 8 bits, opaque
 // colour as 24 bits, colour with alpha as 32 bits with an alpha mask.
-void writeBmp(const BILImage &image, QIODevice &out, const QString &path)
+void writeBmp(const bil::Image &image, QIODevice &out, const QString &path)
 {
     const bool indexed = !image.palette.empty() && allOpaque(image.palette);
     const bool opaque = image.palette.empty() ? image.opaque : allOpaque(image.palette);
@@ -181,7 +181,7 @@ void writeBmp(const BILImage &image, QIODevice &out, const QString &path)
     const size_t stride = (width * size_t(bytes) + 3) & ~size_t(3);
     const size_t fileSize = offset + stride * size_t(image.height);
     if (fileSize > 0xFFFFFFFFu)
-        throw BILError(
+        throw bil::Error(
             QStringLiteral("Cannot write \"%1\": the image is too large to store as BMP.")
                 .arg(native(path))
                 .toStdString());
@@ -242,10 +242,10 @@ void writeBmp(const BILImage &image, QIODevice &out, const QString &path)
 
 // ---------------------------------------------------------------- raw 16-bit
 
-void writeR16(const BILImage &image, QIODevice &out, const QString &path)
+void writeR16(const bil::Image &image, QIODevice &out, const QString &path)
 {
     if (!image.grey16)
-        throw BILError(
+        throw bil::Error(
             QStringLiteral("Cannot write \"%1\": raw .r16 files hold 16-bit heightmaps only.")
                 .arg(native(path))
                 .toStdString());
@@ -265,44 +265,45 @@ void writeR16(const BILImage &image, QIODevice &out, const QString &path)
 
 } // namespace
 
-BILImageType BILImageTypeOf(const QString &extension, const QString &fileName)
+bil::ImageType bil::imageTypeOf(const QString &extension, const QString &fileName)
 {
     const QString ext = extension.toLower();
-    if (ext == u".png") return BILImageType::Png;
-    if (ext == u".bmp") return BILImageType::Bmp;
-    if (ext == u".r16") return BILImageType::R16;
-    if (ext == u".exr") return BILImageType::Exr;
-    if (ext == u".tif") return BILImageType::Tif32;
-    throw BILError(
+    if (ext == u".png") return bil::ImageType::Png;
+    if (ext == u".bmp") return bil::ImageType::Bmp;
+    if (ext == u".r16") return bil::ImageType::R16;
+    if (ext == u".exr") return bil::ImageType::Exr;
+    if (ext == u".tif") return bil::ImageType::Tif32;
+    throw bil::Error(
         QStringLiteral(
             "Cannot write \"%1\": images are written as .png, .bmp, .r16, .exr or .tif only.")
             .arg(native(fileName))
             .toStdString());
 }
 
-void WriteBILImage(BILImageType type, const BILImage &image, QIODevice &out, const QString &path,
-                   int threads)
+void bil::writeImage(bil::ImageType type, const bil::Image &image, QIODevice &out,
+                     const QString &path, int threads)
 {
     switch (type) {
-    case BILImageType::Png:
+    case bil::ImageType::Png:
         return writePng(image, out, path, threads);
-    case BILImageType::Bmp:
+    case bil::ImageType::Bmp:
         return writeBmp(image, out, path);
-    case BILImageType::Exr:
-    case BILImageType::Tif32: {
+    case bil::ImageType::Exr:
+    case bil::ImageType::Tif32: {
         if (!image.real)
-            throw BILError(QStringLiteral("Cannot write \"%1\": this type holds heights in metres "
-                                          "only.")
-                               .arg(native(path))
-                               .toStdString());
+            throw bil::Error(
+                QStringLiteral("Cannot write \"%1\": this type holds heights in metres "
+                               "only.")
+                    .arg(native(path))
+                    .toStdString());
         const auto rows = [&](int first, int count, float *heights) {
             image.rows(first, count, heights);
         };
-        if (type == BILImageType::Exr)
+        if (type == bil::ImageType::Exr)
             return bil::writeExr(image.width, image.height, rows, out, path);
         return bil::writeFloatTiff(image.width, image.height, rows, image.placedAt, out, path);
     }
-    case BILImageType::R16:
+    case bil::ImageType::R16:
         break;
     }
     writeR16(image, out, path);

@@ -21,7 +21,9 @@
 #include <utility>
 #include <vector>
 
-enum class BILImageType
+namespace bil {
+
+enum class ImageType
 {
     Png,
     Bmp,
@@ -31,7 +33,7 @@ enum class BILImageType
 };
 
 // An image to store, width x height pixels, handed over in bands of rows.
-struct BILImage
+struct Image
 {
     int width = 0;
     int height = 0;
@@ -45,7 +47,7 @@ struct BILImage
     // Or one float per pixel: heights in metres, NaN where missing (EXR and
     // GeoTIFF only).
     bool real = false;
-    std::optional<BILGeoReference> placedAt; // where the pixels lie (GeoTIFF only)
+    std::optional<bil::GeoReference> placedAt; // where the pixels lie (GeoTIFF only)
     // Writes the rows first .. first + count - 1 one after the other, width
     // pixels each; called from several threads at once for different rows.
     std::function<void(int first, int count, void *pixels)> rows;
@@ -53,13 +55,15 @@ struct BILImage
     std::vector<std::pair<QByteArray, QByteArray>> text;
 };
 
-// The type for an extension such as ".png" or ".BMP"; throws BILError naming
+// The type for an extension such as ".png" or ".BMP"; throws bil::Error naming
 // fileName for any other.
-BILImageType BILImageTypeOf(const QString &extension, const QString &fileName);
+ImageType imageTypeOf(const QString &extension, const QString &fileName);
 
 // Writes the file to out from where it stands; path names it in a failure's
-// message, and a failed write throws BILError with the device's reason. A
+// message, and a failed write throws bil::Error with the device's reason. A
 // PNG is compressed on up to threads threads. out must be able to seek for
 // EXR and GeoTIFF.
-void WriteBILImage(BILImageType type, const BILImage &image, QIODevice &out, const QString &path,
-                   int threads = bil::coreCount());
+void writeImage(ImageType type, const Image &image, QIODevice &out, const QString &path,
+                int threads = coreCount());
+
+} // namespace bil

@@ -126,7 +126,7 @@ private:
                 stream->avail_out = uint32_t(std::min<size_t>(capacity - written, UINT32_MAX));
             }
             if (const int status = isal_deflate(stream.get()); status != COMP_OK)
-                throw BILError("The PNG compressor failed (" + std::to_string(status) + ").");
+                throw bil::Error("The PNG compressor failed (" + std::to_string(status) + ").");
         } while (stream->avail_in > 0 || stream->avail_out == 0);
     }
 

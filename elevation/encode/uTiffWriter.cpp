@@ -72,7 +72,7 @@ toff_t sizeOfDevice(thandle_t handle)
 
 // The place and coordinate system: pixel scale, the tie point of the upper
 // left corner, and the keys naming the model.
-void writeGeoreference(TIFF *tif, const BILGeoReference &g)
+void writeGeoreference(TIFF *tif, const bil::GeoReference &g)
 {
     double scale[3] = {g.cellWidth, g.cellHeight, 0};
     double tiePoint[6] = {0, 0, 0, g.left, g.top, 0};
@@ -98,7 +98,8 @@ namespace bil {
 
 void writeFloatTiff(int width, int height,
                     const std::function<void(int first, int count, float *heights)> &rows,
-                    const std::optional<BILGeoReference> &geo, QIODevice &out, const QString &path)
+                    const std::optional<bil::GeoReference> &geo, QIODevice &out,
+                    const QString &path)
 {
     registerTiffTags();
     Device device{out, out.pos(), {}};
@@ -111,7 +112,7 @@ void writeFloatTiff(int width, int height,
                                   writeDevice, seekDevice, closeDevice, sizeOfDevice, nullptr,
                                   nullptr, options.get());
     const auto fail = [&](const QString &doing) {
-        throw BILError(
+        throw bil::Error(
             QStringLiteral("Cannot write \"%1\": %2%3")
                 .arg(nativePath(path), doing,
                      !device.failure.isEmpty() ? QStringLiteral(": ") + device.failure

@@ -21,6 +21,7 @@ namespace bil {
 // WGS 84. path names the file in a failure's message.
 void writeFloatTiff(int width, int height,
                     const std::function<void(int first, int count, float *heights)> &rows,
-                    const std::optional<BILGeoReference> &geo, QIODevice &out, const QString &path);
+                    const std::optional<bil::GeoReference> &geo, QIODevice &out,
+                    const QString &path);
 
 } // namespace bil

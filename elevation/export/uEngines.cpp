@@ -25,7 +25,7 @@ const Engine *engineNamed(const QString &name)
     return nullptr;
 }
 
-void applyEngine(const Engine &engine, BILExportOptions &options, bool keepDegrees)
+void applyEngine(const Engine &engine, bil::ExportOptions &options, bool keepDegrees)
 {
     options.sidecar = true;
     options.utm = !keepDegrees;
@@ -61,7 +61,7 @@ std::optional<ImageKind> imageKind(const QString &type)
     return std::nullopt;
 }
 
-double unrealZScale(const BILHeightRange &range)
+double unrealZScale(const bil::HeightRange &range)
 {
     return (range.highest - range.lowest) * 100 * 128 / 65535;
 }

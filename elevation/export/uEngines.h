@@ -30,7 +30,7 @@ const Engine *engineNamed(const QString &name);
 // covering a square on the ground; and no cell without a height, voids
 // filled (as far as options say, else the default distance) and the rest
 // at the lowest height.
-void applyEngine(const Engine &engine, BILExportOptions &options, bool keepDegrees);
+void applyEngine(const Engine &engine, bil::ExportOptions &options, bool keepDegrees);
 
 // Of sizes, the one nearest to a region's longer side; the larger of two as near.
 int nearestEngineSize(const std::vector<int> &sizes, int longerSide);
@@ -51,6 +51,6 @@ std::optional<ImageKind> imageKind(const QString &type);
 
 // Unreal's Z scale for a 16-bit heightmap of range: level 0 to 65535 span it,
 // a level being Z scale / 128 cm.
-double unrealZScale(const BILHeightRange &range);
+double unrealZScale(const bil::HeightRange &range);
 
 } // namespace bil

@@ -57,11 +57,11 @@ public:
         means.join(band);
     }
     // Where no cell has a mean, an empty range, as exactRange gives it.
-    BILHeightRange range() const
+    bil::HeightRange range() const
     {
         if (!exact) return {double(lowest), double(highest)};
-        return means.lowest <= means.highest ? BILHeightRange{means.lowest, means.highest}
-                                             : BILHeightRange{};
+        return means.lowest <= means.highest ? bil::HeightRange{means.lowest, means.highest}
+                                             : bil::HeightRange{};
     }
 
 private:
@@ -113,7 +113,8 @@ constexpr int kScanRows = 64;
 
 namespace bil {
 
-BILHeightRange exactRange(const bil::HeightsView &heights, int radius, const Region &r, int threads)
+bil::HeightRange exactRange(const bil::HeightsView &heights, int radius, const Region &r,
+                            int threads)
 {
     double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
     std::mutex joining;
@@ -131,7 +132,7 @@ BILHeightRange exactRange(const bil::HeightsView &heights, int radius, const Reg
             highest = std::max(highest, hi);
         },
         threads);
-    return lowest <= highest ? BILHeightRange{lowest, highest} : BILHeightRange{};
+    return lowest <= highest ? bil::HeightRange{lowest, highest} : bil::HeightRange{};
 }
 
 } // namespace bil
@@ -141,7 +142,7 @@ namespace {
 // The range of the region's heights at radius: the lowest and highest
 // smoothed whole metre (a window without a valid sample counts as 0), or
 // with exact the lowest and highest unrounded mean of the cells that have one.
-BILHeightRange regionRange(const Source &source, const Region &r, bool exact, int threads)
+bil::HeightRange regionRange(const Source &source, const Region &r, bool exact, int threads)
 {
     if (!source.scans(exact)) return exactRange(source.heights, source.radius, r, threads);
     RangeScan scan(exact);
@@ -171,10 +172,10 @@ std::function<void(int, int, void *)> rowsThrough(std::vector<Pixel> lut, WholeR
         };
 }
 
-BILImage indexedImage(std::vector<TAlphaColor> palette, std::vector<uint8_t> indices,
-                      WholeRows whole, const Region &r)
+bil::Image indexedImage(std::vector<TAlphaColor> palette, std::vector<uint8_t> indices,
+                        WholeRows whole, const Region &r)
 {
-    BILImage image;
+    bil::Image image;
     image.width = r.columns();
     image.height = r.rows();
     image.palette = std::move(palette);
@@ -184,7 +185,7 @@ BILImage indexedImage(std::vector<TAlphaColor> palette, std::vector<uint8_t> ind
 
 // The texture as palette indices when the colour table has at most 256
 // colours (a third of the bytes to compress), else as colours.
-BILImage textureImage(WholeRows whole, const Region &r)
+bil::Image textureImage(WholeRows whole, const Region &r)
 {
     const bil::ColorLut colors = bil::colorLut(TextureColor);
     std::unordered_map<TAlphaColor, uint8_t> index;
@@ -198,7 +199,7 @@ BILImage textureImage(WholeRows whole, const Region &r)
     if (palette.size() <= 256)
         return indexedImage(std::move(palette), std::move(indices), std::move(whole), r);
 
-    BILImage image;
+    bil::Image image;
     image.width = r.columns();
     image.height = r.rows();
     image.opaque =
@@ -208,23 +209,23 @@ BILImage textureImage(WholeRows whole, const Region &r)
 }
 
 // Where the grey levels stand in metres, for whoever reads the heightmap.
-std::vector<std::pair<QByteArray, QByteArray>> heightText(const BILHeightRange &range)
+std::vector<std::pair<QByteArray, QByteArray>> heightText(const bil::HeightRange &range)
 {
-    return {{"relieva:min-height", BILHeightText(range.lowest).toLatin1()},
-            {"relieva:max-height", BILHeightText(range.highest).toLatin1()}};
+    return {{"relieva:min-height", bil::heightText(range.lowest).toLatin1()},
+            {"relieva:max-height", bil::heightText(range.highest).toLatin1()}};
 }
 
 // The heightmap as grey levels of the smoothed whole metres: palette entry g is grey g.
-BILImage heightmapImage(WholeRows whole, const Region &r, const BILHeightRange &range)
+bil::Image heightmapImage(WholeRows whole, const Region &r, const bil::HeightRange &range)
 {
     std::vector<TAlphaColor> greys(256);
     for (int g = 0; g < 256; ++g)
         greys[size_t(g)] = MakeColor(g, g, g);
-    std::vector<uint8_t> levels(BILHeightCount);
-    for (int h = BILHeightLowest; h <= BILHeightHighest; ++h)
-        levels[size_t(h + BILHeightOffset)] =
+    std::vector<uint8_t> levels(bil::heightCount);
+    for (int h = bil::heightLowest; h <= bil::heightHighest; ++h)
+        levels[size_t(h + bil::heightOffset)] =
             uint8_t(bil::greyLevel(h, range.lowest, range.highest, 255));
-    BILImage image = indexedImage(std::move(greys), std::move(levels), std::move(whole), r);
+    bil::Image image = indexedImage(std::move(greys), std::move(levels), std::move(whole), r);
     image.text = heightText(range);
     return image;
 }
@@ -250,10 +251,10 @@ std::function<void(int, int, void *)> meansThrough(const bil::HeightsView &heigh
 
 // The heights as read, smoothed without rounding, in metres; NaN where a
 // cell has no valid sample in its window. placed: where its upper-left cell lies.
-BILImage heightsImage(const bil::HeightsView &heights, int radius, const Region &r,
-                      const std::optional<BILGeoReference> &placed)
+bil::Image heightsImage(const bil::HeightsView &heights, int radius, const Region &r,
+                        const std::optional<bil::GeoReference> &placed)
 {
-    BILImage image;
+    bil::Image image;
     image.width = r.columns();
     image.height = r.rows();
     image.real = true;
@@ -267,10 +268,10 @@ BILImage heightsImage(const bil::HeightsView &heights, int radius, const Region 
 
 // The heightmap as 16-bit grey levels of the heights as read, smoothed
 // without rounding; a cell with no valid sample in its window is black.
-BILImage heightmap16Image(const bil::HeightsView &heights, int radius, const Region &r,
-                          const BILHeightRange &range)
+bil::Image heightmap16Image(const bil::HeightsView &heights, int radius, const Region &r,
+                            const bil::HeightRange &range)
 {
-    BILImage image;
+    bil::Image image;
     image.width = r.columns();
     image.height = r.rows();
     image.grey16 = true;
@@ -294,7 +295,7 @@ BILImage heightmap16Image(const bil::HeightsView &heights, int radius, const Reg
 
 // A world file places an image in the grid's coordinates: the cell size,
 // no rotation, and the centre of the upper-left pixel.
-QByteArray worldFile(const BILGeoReference &geo, const Region &r)
+QByteArray worldFile(const bil::GeoReference &geo, const Region &r)
 {
     const double lines[] = {geo.cellWidth,
                             0,
@@ -314,17 +315,18 @@ QByteArray worldFile(const BILGeoReference &geo, const Region &r)
 // Encodes image into path and, placed by a georeference, adds its world
 // file. A world file left from an earlier export would place the new image
 // wrongly, so without a new one it goes.
-void addImage(bil::FileSet &files, BILImageType type, const BILImage &image, const QString &path,
-              const BILGeoReference *placedBy, const Region &region, int threads, bil::Steps &steps)
+void addImage(bil::FileSet &files, bil::ImageType type, const bil::Image &image,
+              const QString &path, const bil::GeoReference *placedBy, const Region &region,
+              int threads, bil::Steps &steps)
 {
     steps.on(path);
-    BILImage counted = image;
+    bil::Image counted = image;
     counted.rows = [&](int first, int count, void *pixels) {
         image.rows(first, count, pixels);
         steps.advance(count);
     };
-    files.write(path, [&](QIODevice &out) { WriteBILImage(type, counted, out, path, threads); });
-    const QString world = BILWorldFileName(path);
+    files.write(path, [&](QIODevice &out) { bil::writeImage(type, counted, out, path, threads); });
+    const QString world = bil::worldFileName(path);
     if (placedBy)
         files.write(world, worldFile(*placedBy, region));
     else
@@ -332,32 +334,32 @@ void addImage(bil::FileSet &files, BILImageType type, const BILImage &image, con
 }
 
 // The image type of fileName, after checking that options can be written.
-BILImageType checkedType(const QString &fileName, const BILExportOptions &options)
+bil::ImageType checkedType(const QString &fileName, const bil::ExportOptions &options)
 {
-    const BILImageType type =
-        BILImageTypeOf(fileName.sliced(bil::extensionStart(fileName)), fileName);
+    const bil::ImageType type =
+        bil::imageTypeOf(fileName.sliced(bil::extensionStart(fileName)), fileName);
     const int bits = options.heightmapBits;
-    const bool stored = type == BILImageType::Png   ? bits == 8 || bits == 16
-                        : type == BILImageType::Bmp ? bits == 8
-                        : type == BILImageType::R16 ? bits == 16
-                                                    : bits == 32;
+    const bool stored = type == bil::ImageType::Png   ? bits == 8 || bits == 16
+                        : type == bil::ImageType::Bmp ? bits == 8
+                        : type == bil::ImageType::R16 ? bits == 16
+                                                      : bits == 32;
     if (!stored)
-        throw BILError(QStringLiteral("Cannot write \"%1\": heightmaps are 8-bit, or 16-bit PNG "
-                                      "or .r16, or float .exr or .tif.")
-                           .arg(bil::nativePath(fileName))
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot write \"%1\": heightmaps are 8-bit, or 16-bit PNG "
+                                        "or .r16, or float .exr or .tif.")
+                             .arg(bil::nativePath(fileName))
+                             .toStdString());
     if (options.range && options.range->lowest > options.range->highest)
-        throw BILError(
-            QStringLiteral("The height range %1 to %2 is empty.")
-                .arg(BILHeightText(options.range->lowest), BILHeightText(options.range->highest))
-                .toStdString());
+        throw bil::Error(QStringLiteral("The height range %1 to %2 is empty.")
+                             .arg(bil::heightText(options.range->lowest),
+                                  bil::heightText(options.range->highest))
+                             .toStdString());
     return type;
 }
 
 // One pair of images of an export: the whole region, or one tile of it.
 struct Part
 {
-    BILExportNames names;
+    bil::ExportNames names;
     Region region;
 };
 
@@ -365,11 +367,11 @@ struct Part
 // the sidecar as asked, and gives the heights mapped to black and white:
 // range where given, else the region's own. The textures go first, and
 // scan the heightmap's range on their way where they can.
-BILHeightRange writeParts(bil::FileSet &files, const Source &source,
-                          const std::optional<BILGeoReference> &geo, BILImageType type,
-                          const Region &region, const std::vector<Part> &parts,
-                          const BILExportOptions &options, std::optional<BILHeightRange> range,
-                          int threads)
+bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
+                            const std::optional<bil::GeoReference> &geo, bil::ImageType type,
+                            const Region &region, const std::vector<Part> &parts,
+                            const bil::ExportOptions &options,
+                            std::optional<bil::HeightRange> range, int threads)
 {
     const int bits = options.heightmapBits;
     RangeScan scan(bits != 8);
@@ -378,28 +380,28 @@ BILHeightRange writeParts(bil::FileSet &files, const Source &source,
     // Beside a heightmap that is no picture, which no world file places, the
     // texture is a PNG.
     const bool raw =
-        type == BILImageType::R16 || type == BILImageType::Exr || type == BILImageType::Tif32;
-    const BILGeoReference *placedBy = options.worldFiles && geo ? &*geo : nullptr;
+        type == bil::ImageType::R16 || type == bil::ImageType::Exr || type == bil::ImageType::Tif32;
+    const bil::GeoReference *placedBy = options.worldFiles && geo ? &*geo : nullptr;
     // Each part's rows are written twice: in its texture and its heightmap.
     int64_t rows = 0;
     for (const Part &part : parts)
         rows += 2 * part.region.rows();
     bil::Steps steps(options.progress, bil::Doing::Writing, rows);
     for (const Part &part : parts)
-        addImage(files, raw ? BILImageType::Png : type,
-                 textureImage(source.whole(part.region, scanning), part.region),
-                 part.names.texture, placedBy, part.region, threads, steps);
+        addImage(files, raw ? bil::ImageType::Png : type,
+                 textureImage(source.whole(part.region, scanning), part.region), part.names.texture,
+                 placedBy, part.region, threads, steps);
     if (scanning) range = scan.range();
 
     for (const Part &part : parts) {
         const Region &r = part.region;
         // Where the part's upper-left cell lies.
-        std::optional<BILGeoReference> placed = geo;
+        std::optional<bil::GeoReference> placed = geo;
         if (placed) {
             placed->left += r.x0 * placed->cellWidth;
             placed->top -= r.y0 * placed->cellHeight;
         }
-        const BILExportNames &names = part.names;
+        const bil::ExportNames &names = part.names;
         const QString &heightmap = names.heightmap;
         addImage(files, type,
                  bits == 32   ? heightsImage(source.heights, source.radius, r, placed)
@@ -429,13 +431,13 @@ void checkTiles(const QString &fileName, int columns, int rows, int across, int 
         return QString::number(std::max(below, 1 + parts)) + QStringLiteral(" or ") +
                QString::number(below + parts);
     };
-    throw BILError(QStringLiteral("Cannot write \"%1\" in %2 x %3 tiles that share their edges: "
-                                  "%4 x %5 samples less one do not divide into them; %6 columns "
-                                  "and %7 rows would.")
-                       .arg(bil::nativePath(fileName), QString::number(across),
-                            QString::number(down), QString::number(columns),
-                            QString::number(rows), near(columns, across), near(rows, down))
-                       .toStdString());
+    throw bil::Error(QStringLiteral("Cannot write \"%1\" in %2 x %3 tiles that share their edges: "
+                                    "%4 x %5 samples less one do not divide into them; %6 columns "
+                                    "and %7 rows would.")
+                         .arg(bil::nativePath(fileName), QString::number(across),
+                              QString::number(down), QString::number(columns),
+                              QString::number(rows), near(columns, across), near(rows, down))
+                         .toStdString());
 }
 
 // The part of region of about columns x rows cells about its centre, at
@@ -455,7 +457,7 @@ Region centredPart(const Region &region, double columns, double rows)
 // Throws, naming the memory, when the grids a resampled, reprojected or
 // filled export holds at once are more than can be had now.
 void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridWidth,
-                 int gridHeight, const BILExportOptions &options)
+                 int gridHeight, const bil::ExportOptions &options)
 {
     const bool resampled = plan.utm.epsg != 0 || plan.width != plan.region.columns() ||
                            plan.height != plan.region.rows();
@@ -471,17 +473,17 @@ void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridW
                    : 0);
     const int64_t bytes = cells * int64_t(sizeof(float)), memory = bil::availableMemory();
     if (bytes <= memory) return;
-    throw BILError(QStringLiteral("Cannot write \"%1\": %2 x %3 samples need %4 of memory, more "
-                                  "than the %5 that can be had now.")
-                       .arg(bil::nativePath(fileName), QString::number(plan.width),
-                            QString::number(plan.height), bil::memoryText(bytes),
-                            bil::memoryText(memory))
-                       .toStdString());
+    throw bil::Error(QStringLiteral("Cannot write \"%1\": %2 x %3 samples need %4 of memory, more "
+                                    "than the %5 that can be had now.")
+                         .arg(bil::nativePath(fileName), QString::number(plan.width),
+                              QString::number(plan.height), bil::memoryText(bytes),
+                              bil::memoryText(memory))
+                         .toStdString());
 }
 
-BILExportReport reportOf(const bil::ExportPlan &plan)
+bil::ExportReport reportOf(const bil::ExportPlan &plan)
 {
-    BILExportReport report;
+    bil::ExportReport report;
     report.x0 = plan.region.x0;
     report.y0 = plan.region.y0;
     report.x1 = plan.region.x1;
@@ -543,23 +545,24 @@ int64_t lowerMissing(bil::Grid &grid, const Region &r, int threads)
 }
 
 // The parts an export writes: the region, or its tiles across x down,
-// named as BILTileName gives them. Neighbours share their edge row and
+// named as bil::tileName gives them. Neighbours share their edge row and
 // column, so that they meet without a seam: Unreal's and Unity's tiled
 // terrains both repeat the edge vertices.
 std::vector<Part> partsOf(const QString &fileName, const Region &region,
-                          const BILExportOptions &options)
+                          const bil::ExportOptions &options)
 {
-    const BILExportNames names = BILExportFileNames(fileName);
+    const bil::ExportNames names = bil::exportFileNames(fileName);
     const int across = std::max(options.tilesAcross, 1), down = std::max(options.tilesDown, 1);
     if (across * down == 1) return {{names, region}};
     const int stepX = (region.columns() - 1) / across, stepY = (region.rows() - 1) / down;
     std::vector<Part> parts;
     for (int r = 0; r < down; ++r)
         for (int c = 0; c < across; ++c)
-            parts.push_back({{BILTileName(names.texture, c, r, down, options.unityTiles),
-                              BILTileName(names.heightmap, c, r, down, options.unityTiles)},
-                             {region.x0 + c * stepX, region.y0 + r * stepY,
-                              region.x0 + c * stepX + stepX + 1, region.y0 + r * stepY + stepY + 1}});
+            parts.push_back(
+                {{bil::tileName(names.texture, c, r, down, options.unityTiles),
+                  bil::tileName(names.heightmap, c, r, down, options.unityTiles)},
+                 {region.x0 + c * stepX, region.y0 + r * stepY, region.x0 + c * stepX + stepX + 1,
+                  region.y0 + r * stepY + stepY + 1}});
     return parts;
 }
 
@@ -575,7 +578,7 @@ void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::ve
     for (const Part &part : parts)
         for (const QString &image : {part.names.texture, part.names.heightmap})
             for (const QString &name :
-                 {image, BILWorldFileName(image), bil::sidecarName(part.names.heightmap)})
+                 {image, bil::worldFileName(image), bil::sidecarName(part.names.heightmap)})
                 written.insert(name.toLower());
     const qsizetype start = bil::fileNameStart(fileName);
     const QString folder = fileName.left(start);
@@ -583,7 +586,7 @@ void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::ve
     const bool bmp = parts.front().names.texture.endsWith(u".bmp", Qt::CaseInsensitive);
     const QString pngHeights = QStringLiteral("png|r16|exr|tif"),
                   bmpHeights = QStringLiteral("bmp");
-    // After the stem, as BILExportFileNames, BILTileName, BILWorldFileName
+    // After the stem, as bil::exportFileNames, bil::tileName, bil::worldFileName
     // and bil::sidecarName give them; an image keeps its extension's case.
     static const QString number = QStringLiteral(R"((?:0|[1-9]\d*))");
     static const QString tile = QStringLiteral(R"((?:_x%1_y%1|_%1_%1)?)").arg(number);
@@ -620,11 +623,11 @@ namespace bil {
 void checkRegion(const Region &r, int width, int height)
 {
     if (r.x0 < 0 || r.y0 < 0 || r.x1 > width || r.y1 > height || r.x0 > r.x1 || r.y0 > r.y1)
-        throw BILError(QStringLiteral("The region %1, %2 - %3, %4 lies outside the %5 x %6 grid.")
-                           .arg(QString::number(r.x0), QString::number(r.y0), QString::number(r.x1),
-                                QString::number(r.y1), QString::number(width),
-                                QString::number(height))
-                           .toStdString());
+        throw bil::Error(QStringLiteral("The region %1, %2 - %3, %4 lies outside the %5 x %6 grid.")
+                             .arg(QString::number(r.x0), QString::number(r.y0),
+                                  QString::number(r.x1), QString::number(r.y1),
+                                  QString::number(width), QString::number(height))
+                             .toStdString());
 }
 
 } // namespace bil
@@ -636,7 +639,7 @@ void checkCells(const Region &region, int width, int height)
 {
     bil::checkRegion(region, width, height);
     if (region.columns() == 0 || region.rows() == 0)
-        throw BILError(bil::EmptyRegion, BILErrorKind::Refused);
+        throw bil::Error(bil::EmptyRegion, bil::ErrorKind::Refused);
 }
 
 QString exporting(const QString &fileName)
@@ -648,41 +651,43 @@ QString exporting(const QString &fileName)
 
 namespace bil {
 
-BILHeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
-                                 int heightmapBits, int threads)
+bil::HeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
+                                   int heightmapBits, int threads)
 {
     checkCells(region, heights.width, heights.height);
-    BILHeightRange range;
+    bil::HeightRange range;
     whileDoing(QStringLiteral("scan the heights"), [&] {
         range = regionRange({heights, radius}, region, heightmapBits != 8, threads);
     });
     return range;
 }
 
-ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoReference> &geo,
+ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<bil::GeoReference> &geo,
                       const QString &fileName, const CellRegion &region,
-                      const BILExportOptions &options)
+                      const bil::ExportOptions &options)
 {
     checkCells(region, gridWidth, gridHeight);
     if (options.utm && !geo)
-        throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the grid does not say where it "
-                                      "lies.")
-                           .arg(bil::nativePath(fileName))
-                           .toStdString());
+        throw bil::Error(
+            QStringLiteral("Cannot write \"%1\" in UTM: the grid does not say where it "
+                           "lies.")
+                .arg(bil::nativePath(fileName))
+                .toStdString());
     ExportPlan plan;
     plan.region = region;
     int width = options.width, height = options.height;
-    std::optional<BILGeoReference> placed; // of the written samples
+    std::optional<bil::GeoReference> placed; // of the written samples
     if (options.utm && geo->geographic) {
         const double degrees = region.columns() * geo->cellWidth;
         if (degrees > maxUtmDegrees)
-            throw BILError(QStringLiteral("Cannot write \"%1\" in UTM: the region spans %2 degrees "
-                                          "of longitude, more than the %3 (three zones) that one "
-                                          "zone takes. Choose a narrower region, or keep the "
-                                          "cells in degrees.")
-                               .arg(bil::nativePath(fileName), QString::number(degrees, 'g', 6),
-                                    QString::number(maxUtmDegrees))
-                               .toStdString());
+            throw bil::Error(
+                QStringLiteral("Cannot write \"%1\" in UTM: the region spans %2 degrees "
+                               "of longitude, more than the %3 (three zones) that one "
+                               "zone takes. Choose a narrower region, or keep the "
+                               "cells in degrees.")
+                    .arg(bil::nativePath(fileName), QString::number(degrees, 'g', 6),
+                         QString::number(maxUtmDegrees))
+                    .toStdString());
         if (options.squareRegion && width <= 0) {
             const UtmLayout natural = utmLayout(*geo, region, 0, 0);
             width = height = std::min(natural.width, natural.height);
@@ -693,7 +698,7 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
         // file's 1e-315 degrees) has no cells to lay.
         if (!(layout.cell > 0 && std::isfinite(layout.cell) && std::isfinite(layout.left) &&
               std::isfinite(layout.top)))
-            throw BILError(
+            throw bil::Error(
                 QStringLiteral("Cannot write \"%1\" in %2: the region, %3 by %4 "
                                "degrees, spans no ground there.")
                     .arg(bil::nativePath(fileName), utmZoneName(layout.epsg),
@@ -702,8 +707,8 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
                     .toStdString());
         plan.width = layout.width;
         plan.height = layout.height;
-        placed = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false,
-                                 layout.epsg};
+        placed = bil::GeoReference{layout.left, layout.top, layout.cell,
+                                   layout.cell, false,      layout.epsg};
         // The cells the square in metres takes, about the region's centre.
         const auto [north, east] = metresPerDegree(geo->top - (region.y0 + region.y1) / 2.0 *
                                                                   geo->cellHeight);
@@ -713,7 +718,7 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
     } else {
         if (options.squareRegion) {
             // The largest part of the region whose ground has the output's shape.
-            std::optional<BILGeoReference> at = geo;
+            std::optional<bil::GeoReference> at = geo;
             if (at) {
                 at->left += region.x0 * at->cellWidth;
                 at->top -= region.y0 * at->cellHeight;
@@ -746,22 +751,23 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoR
     return plan;
 }
 
-ExportPlan checkedPlan(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+ExportPlan checkedPlan(const HeightsView &heights, const std::optional<bil::GeoReference> &geo,
                        const QString &fileName, const CellRegion &region,
-                       const BILExportOptions &options)
+                       const bil::ExportOptions &options)
 {
     checkCells(region, heights.width, heights.height);
     checkedType(fileName, options);
     return planExport(heights.width, heights.height, geo, fileName, region, options);
 }
 
-BILExportReport exportRegion(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
-                             const QString &fileName, int radius, const CellRegion &region,
-                             const BILExportOptions &options,
-                             const std::function<void(const QString &)> &warn, int threads)
+bil::ExportReport exportRegion(const HeightsView &heights,
+                               const std::optional<bil::GeoReference> &geo, const QString &fileName,
+                               int radius, const CellRegion &region,
+                               const bil::ExportOptions &options,
+                               const std::function<void(const QString &)> &warn, int threads)
 {
     const ExportPlan plan = checkedPlan(heights, geo, fileName, region, options);
-    BILExportReport report = reportOf(plan);
+    bil::ExportReport report = reportOf(plan);
     report.missing = missingCells(heights, plan.region, threads);
 
     // Voids are filled before smoothing and resampling, from valid cells
@@ -794,11 +800,11 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
         const Region all{0, 0, grid.width(), grid.height()};
         if (options.noMissing)
             report.lowered += lowerMissing(grid, all, threads);
-        BILExportOptions whole = options;
+        bil::ExportOptions whole = options;
         whole.width = whole.height = 0;
         whole.utm = whole.squareRegion = whole.noMissing = false;
         whole.fillVoids = 0;
-        const BILExportReport written =
+        const bil::ExportReport written =
             exportRegion(grid.view(), grid.geo, fileName, 0, all, whole, warn, threads);
         report.range = written.range;
         report.leftMissing = written.missing;
@@ -806,7 +812,7 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
     }
     report.leftMissing = report.missing - report.filled - report.lowered;
     whileDoing(exporting(fileName), [&] {
-        const BILImageType type = checkedType(fileName, options);
+        const bil::ImageType type = checkedType(fileName, options);
         reportColorTableProblem(warn);
         bil::FileSet files({.waiting = warn, .progress = options.progress});
         const std::vector<Part> parts = partsOf(fileName, plan.region, options);
@@ -818,20 +824,20 @@ BILExportReport exportRegion(const HeightsView &heights, const std::optional<BIL
     return report;
 }
 
-BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
-                               const std::optional<BILGeoReference> &geo, const QString &fileName,
-                               int radius, const CellRegion &region,
-                               const BILExportOptions &options,
-                               const std::function<BILHeightRange()> &range)
+bil::ExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
+                                 const std::optional<bil::GeoReference> &geo,
+                                 const QString &fileName, int radius, const CellRegion &region,
+                                 const bil::ExportOptions &options,
+                                 const std::function<bil::HeightRange()> &range)
 {
-    BILExportReport report =
+    bil::ExportReport report =
         reportOf(planExport(heights.width, heights.height, geo, fileName, region, options));
     report.missing = report.leftMissing = missingCells(heights, region, coreCount());
     whileDoing(exporting(fileName), [&] {
-        const BILImageType type = checkedType(fileName, options);
+        const bil::ImageType type = checkedType(fileName, options);
         report.range = range();
         FileSet files({.waiting = {}, .progress = options.progress});
-        const std::vector<Part> parts{{BILExportFileNames(fileName), region}};
+        const std::vector<Part> parts{{bil::exportFileNames(fileName), region}};
         writeParts(files, {heights, radius, smoothed}, geo, type, region, parts, options,
                    report.range, coreCount());
         removeLeftovers(files, fileName, parts);
@@ -842,7 +848,7 @@ BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smooth
 
 } // namespace bil
 
-BILExportNames BILExportFileNames(const QString &fileName)
+bil::ExportNames bil::exportFileNames(const QString &fileName)
 {
     const qsizetype dot = bil::extensionStart(fileName);
     const QString stem = fileName.left(dot) + u'.', extension = fileName.sliced(dot);
@@ -853,7 +859,7 @@ BILExportNames BILExportFileNames(const QString &fileName)
             stem + QStringLiteral("-ht") + extension};
 }
 
-QString BILTileName(const QString &image, int column, int row, int rows, bool unity)
+QString bil::tileName(const QString &image, int column, int row, int rows, bool unity)
 {
     const qsizetype dot = bil::extensionStart(image);
     const QString place =
@@ -863,7 +869,7 @@ QString BILTileName(const QString &image, int column, int row, int rows, bool un
     return image.left(dot) + place + image.sliced(dot);
 }
 
-QString BILWorldFileName(const QString &image)
+QString bil::worldFileName(const QString &image)
 {
     const qsizetype dot = bil::extensionStart(image);
     const QString extension = image.sliced(dot).toLower();

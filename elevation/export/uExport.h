@@ -11,25 +11,25 @@
 
 #include <functional>
 
+namespace bil {
+
 // The images an export to fileName writes: "terrain.png" gives
 // "terrain.-tx.png" and "terrain.-ht.png"; "terrain.r16", a raw heightmap,
 // gives "terrain.-tx.png" and "terrain.-ht.r16", and ".exr" likewise.
-struct BILExportNames
+struct ExportNames
 {
     QString texture, heightmap;
 };
-BILExportNames BILExportFileNames(const QString &fileName);
+ExportNames exportFileNames(const QString &fileName);
 
 // The name of the tile at column, row of image: "terrain.-ht.png" gives
 // "terrain.-ht_x1_y0.png", or with unity and tiles rows down
 // "terrain.-ht_1_<rows - 1>.png".
-QString BILTileName(const QString &image, int column, int row, int rows = 1, bool unity = false);
+QString tileName(const QString &image, int column, int row, int rows = 1, bool unity = false);
 
 // The world file that places image: "terrain.-tx.png" gives
 // "terrain.-tx.pgw", ".bmp" gives ".bpw".
-QString BILWorldFileName(const QString &image);
-
-namespace bil {
+QString worldFileName(const QString &image);
 
 // What a region without cells is refused with, by an export and by the
 // window before it asks for a name.
@@ -39,8 +39,8 @@ inline constexpr char EmptyRegion[] = "The selected region is empty.";
 // range is given: for an 8-bit heightmap the lowest and highest smoothed
 // whole metre (a missing sample counts as 0); for 16 or 32 bits the lowest and
 // highest unrounded mean of the cells that have one.
-BILHeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
-                                 int heightmapBits, int threads = coreCount());
+bil::HeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
+                                   int heightmapBits, int threads = coreCount());
 
 // What an export writes, worked out before anything is read.
 struct ExportPlan
@@ -57,50 +57,51 @@ struct ExportPlan
 // writes with options: with squareRegion and a size, the largest part of
 // the region about its centre whose ground has the size's shape (a square
 // in metres in UTM), so that cells are square on the ground; without a
-// size, such a square at the grid's own resolution. Throws BILError, naming
+// size, such a square at the grid's own resolution. Throws bil::Error, naming
 // what would do, when the region is empty or outside the grid, UTM is asked
 // of a grid that does not say where it lies, tiles do not divide the
 // samples, or the grids it would hold are more than the machine's memory.
-ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<BILGeoReference> &geo,
+ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<bil::GeoReference> &geo,
                       const QString &fileName, const CellRegion &region,
-                      const BILExportOptions &options);
+                      const bil::ExportOptions &options);
 
 // Writes the images of region smoothed at radius, as ExportBIL does for the
 // grid held, as planExport plans them: voids filled first, the rest lowered
 // where options say so, then resampled or reprojected. Tells what was
-// written. warn hears why the colour table is of no use. Throws BILError
+// written. warn hears why the colour table is of no use. Throws bil::Error
 // as planExport does, or when the images cannot be written. Both spread
 // over up to threads threads; the two images' encoders take that many each
 // while both run.
-BILExportReport exportRegion(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
-                             const QString &fileName, int radius, const CellRegion &region,
-                             const BILExportOptions &options,
-                             const std::function<void(const QString &)> &warn,
-                             int threads = coreCount());
+bil::ExportReport exportRegion(const HeightsView &heights,
+                               const std::optional<bil::GeoReference> &geo, const QString &fileName,
+                               int radius, const CellRegion &region,
+                               const bil::ExportOptions &options,
+                               const std::function<void(const QString &)> &warn,
+                               int threads = coreCount());
 
-// Throws BILError when region does not lie within a width x height grid.
+// Throws bil::Error when region does not lie within a width x height grid.
 void checkRegion(const CellRegion &region, int width, int height);
 
 // The lowest and highest unrounded mean of the region's cells that have one.
-BILHeightRange exactRange(const HeightsView &heights, int radius, const CellRegion &region,
-                          int threads);
+bil::HeightRange exactRange(const HeightsView &heights, int radius, const CellRegion &region,
+                            int threads);
 
 // The plan of an export of region with options, after what refuses it
 // before a sample is read: a region outside the grid or without cells, an
 // image type that cannot hold the heightmap, and what planExport refuses.
-ExportPlan checkedPlan(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+ExportPlan checkedPlan(const HeightsView &heights, const std::optional<bil::GeoReference> &geo,
                        const QString &fileName, const CellRegion &region,
-                       const BILExportOptions &options);
+                       const bil::ExportOptions &options);
 
 // Writes region's images as exportRegion does without resampling, tiles or
 // filling, for a grid whose whole metres are smoothed at radius already:
 // smoothed holds them row by row, heights.width apart. The heights are mapped
 // to range(), asked once nothing can be refused any more. The caller tells
 // of a colour table of no use.
-BILExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
-                               const std::optional<BILGeoReference> &geo, const QString &fileName,
-                               int radius, const CellRegion &region,
-                               const BILExportOptions &options,
-                               const std::function<BILHeightRange()> &range);
+bil::ExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
+                                 const std::optional<bil::GeoReference> &geo,
+                                 const QString &fileName, int radius, const CellRegion &region,
+                                 const bil::ExportOptions &options,
+                                 const std::function<bil::HeightRange()> &range);
 
 } // namespace bil

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace bil {
+
 // What an export does beyond the texture and the 8-bit heightmap.
-struct BILExportOptions
+struct ExportOptions
 {
     // Or 16: a 16-bit grey PNG or .r16 from the heights as read, the
     // smoothing's means unrounded, missing cells black and left out of the
@@ -20,12 +22,12 @@ struct BILExportOptions
     int heightmapBits = 8;
     // Mapped to black and white instead of the region's own lowest and highest
     // height; heights beyond it are clamped.
-    std::optional<BILHeightRange> range;
+    std::optional<bil::HeightRange> range;
     bool worldFiles = false; // beside each image, where the grid has a georeference
     // Both images resampled from the smoothed heights to this many samples
     // (0: one per cell of the region).
     int width = 0, height = 0;
-    BILResampling resampling = BILResampling::Cubic;
+    bil::Resampling resampling = bil::Resampling::Cubic;
     // Beside the heightmap, "<name>.-ht.json": its size, spacing and height
     // range, and the numbers Unreal, Unity, Terrain3D and Blender ask for.
     bool sidecar = false;
@@ -57,9 +59,9 @@ struct BILExportOptions
 };
 
 // What an export wrote, for the log and the note after a save.
-struct BILExportReport
+struct ExportReport
 {
-    BILHeightRange range; // the heights mapped to black and white
+    bil::HeightRange range; // the heights mapped to black and white
     // The cells of the grid it took: the region, or the square an engine's
     // size covers in it.
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -74,3 +76,5 @@ struct BILExportReport
     int64_t lowered = 0;     // samples written at the lowest valid height for want of one
     int64_t leftMissing = 0; // samples written without a height (NaN, or black)
 };
+
+} // namespace bil

@@ -45,7 +45,7 @@ fs::path fsPath(const QString &path)
 
 [[noreturn]] void cannotWrite(const QString &path, const QString &why)
 {
-    throw BILError(
+    throw bil::Error(
         QStringLiteral("Cannot write \"%1\": %2").arg(bil::nativePath(path), why).toStdString());
 }
 
@@ -213,7 +213,7 @@ LockState judge(const QLockFile &lock, const bil::LockWait &wait)
                           .arg(bil::nativePath(lock.fileName()), why));
 }
 
-// Takes lock as wait says, taking over a stale one; throws BILError naming
+// Takes lock as wait says, taking over a stale one; throws bil::Error naming
 // the lock and why it is not taken, for writing path.
 void take(QLockFile &lock, const QString &path, const bil::LockWait &wait)
 {
@@ -344,7 +344,7 @@ void FileSet::commit()
     };
     try {
         putInPlace();
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
         dropJournals();
         throw;
     }

@@ -44,7 +44,7 @@ public:
     FileSet(const FileSet &) = delete;
     FileSet &operator=(const FileSet &) = delete;
 
-    // bytes are to become path; throws BILError naming path and the system's
+    // bytes are to become path; throws bil::Error naming path and the system's
     // reason when they cannot be written.
     void write(const QString &path, QByteArrayView bytes);
     // What writeTo writes to out, from its start, is to become path. writeTo
@@ -57,9 +57,9 @@ public:
     // time, in this and in other processes, so that two exports to the same
     // names leave the files of one of them. A folder's lock that is still
     // held after wait.waitAtMost, or that is no lock file at all, is a
-    // refusal: BILError naming the lock and why, with nothing put in place.
+    // refusal: bil::Error naming the lock and why, with nothing put in place.
     // A failure puts back what was replaced or removed so far, and throws
-    // BILError naming the file.
+    // bil::Error naming the file.
     void commit();
 
 private:

@@ -24,7 +24,7 @@ namespace bil {
 Spacing spacingOf(const HeightmapFacts &facts)
 {
     if (!facts.geo) return {1, 1, QStringLiteral("cells")};
-    const BILGeoReference &g = *facts.geo;
+    const bil::GeoReference &g = *facts.geo;
     if (!g.geographic) return {g.cellWidth, g.cellHeight, QStringLiteral("map units")};
     const double middle = g.top - g.cellHeight * facts.height / 2;
     const auto [north, east] = bil::metresPerDegree(middle);
@@ -49,7 +49,7 @@ QByteArray sidecarJson(const HeightmapFacts &facts)
     root[u"heights"] =
         metres ? QStringLiteral("metres") : QStringLiteral("levels 0..%1").arg(facts.levels);
     if (facts.geo) {
-        const BILGeoReference &g = *facts.geo;
+        const bil::GeoReference &g = *facts.geo;
         root[u"coordinates"] =
             g.geographic ? QStringLiteral("longitude, latitude") : QStringLiteral("map x, y");
         if (g.epsg) root[u"epsg"] = g.epsg;

@@ -18,8 +18,8 @@ namespace bil {
 struct HeightmapFacts
 {
     int width = 0, height = 0;
-    std::optional<BILGeoReference> geo; // of the heightmap's own samples
-    BILHeightRange range;
+    std::optional<bil::GeoReference> geo; // of the heightmap's own samples
+    bil::HeightRange range;
     int levels = 65535; // the range spread over 0..levels; 0: floats in metres
     // The file names, without folders, of the heightmap and of the texture
     // beside it, for a script to find them; empty: not written.

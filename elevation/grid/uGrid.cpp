@@ -80,7 +80,7 @@ Grid Grid::ofReal(int32_t width, int32_t height)
     Grid g;
     g.ownReal = largeArray<float>(size_t(width) * size_t(height));
     // In whole metres (heightFrom) a missing float is the lowest height.
-    g.view_ = {width, height, nullptr, BILHeightLowest, g.ownReal.get()};
+    g.view_ = {width, height, nullptr, bil::heightLowest, g.ownReal.get()};
     return g;
 }
 

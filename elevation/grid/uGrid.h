@@ -29,7 +29,7 @@ struct GridLayout
 {
     bool bigEndian = false;
     int64_t width = 0, height = 0;
-    int32_t noData = BILHeightLowest;
+    int32_t noData = bil::heightLowest;
     bool operator==(const GridLayout &) const = default;
 };
 
@@ -59,7 +59,7 @@ public:
     const HeightsView &view() const { return view_; }
 
     QString name; // the file it was read from
-    std::optional<BILGeoReference> geo;
+    std::optional<bil::GeoReference> geo;
     bool turned = false;    // the file places it turned against north, which geo cannot hold
     bool bigEndian = false; // the byte order of a file of raw samples
 
@@ -73,9 +73,9 @@ private:
 // away from zero, within -32767..32767; what is not a number is missing.
 inline int16_t heightFrom(double v)
 {
-    if (!std::isfinite(v)) return int16_t(BILHeightLowest);
+    if (!std::isfinite(v)) return int16_t(bil::heightLowest);
     return int16_t(
-        std::lround(std::clamp(v, double(BILHeightLowest + 1), double(BILHeightHighest))));
+        std::lround(std::clamp(v, double(bil::heightLowest + 1), double(bil::heightHighest))));
 }
 
 // How far degrees reach: latitudes to the poles, longitudes once round the

@@ -5,17 +5,20 @@
 
 #include <type_traits>
 
-struct BILHeightRange
+namespace bil {
+
+struct HeightRange
 {
     double lowest = 0, highest = 0;
 
-    BILHeightRange() = default;
+    HeightRange() = default;
     // From whole metres or decimals alike.
     template <typename Low, typename High>
-    requires std::is_arithmetic_v<Low> && std::is_arithmetic_v<High> BILHeightRange(Low low,
-                                                                                    High high)
+    requires std::is_arithmetic_v<Low> && std::is_arithmetic_v<High> HeightRange(Low low, High high)
         : lowest(double(low)), highest(double(high))
     {
     }
-    bool operator==(const BILHeightRange &) const = default;
+    bool operator==(const HeightRange &) const = default;
 };
+
+} // namespace bil

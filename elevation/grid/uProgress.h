@@ -29,9 +29,9 @@ enum class Doing
 using Progress = std::function<bool(Doing doing, const QString &file, double done)>;
 
 // Thrown by work whose Progress asked it to stop. Nothing is said of it.
-struct Cancelled : BILError
+struct Cancelled : bil::Error
 {
-    Cancelled() : BILError(std::string(), BILErrorKind::Cancelled) {}
+    Cancelled() : bil::Error(std::string(), bil::ErrorKind::Cancelled) {}
 };
 
 // One piece of work counted in steps of any unit (cells, rows) for its

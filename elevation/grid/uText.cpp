@@ -29,9 +29,9 @@ void forEachLine(QFile &file, const std::function<void(QByteArrayView)> &line)
         }
     }
     if (got < 0)
-        throw BILError(QStringLiteral("Cannot read \"%1\": %2")
-                           .arg(bil::nativePath(file.fileName()), file.errorString())
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot read \"%1\": %2")
+                             .arg(bil::nativePath(file.fileName()), file.errorString())
+                             .toStdString());
     if (!pending.isEmpty()) line(QByteArrayView(pending));
 }
 
@@ -80,7 +80,7 @@ std::optional<double> parseNumber(QByteArrayView text)
 
 } // namespace bil
 
-int32_t BILStrToInt(QByteArrayView s)
+int32_t bil::strToInt(QByteArrayView s)
 {
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -116,7 +116,7 @@ int32_t BILStrToInt(QByteArrayView s)
     return value > INT32_MAX ? 0 : int32_t(value);
 }
 
-QString BILHeightText(double metres)
+QString bil::heightText(double metres)
 {
     char digits[32];
     const auto end = std::to_chars(digits, digits + sizeof digits, metres).ptr;

@@ -21,7 +21,7 @@ namespace bil {
 constexpr qsizetype maxLineLength = 1 << 20;
 
 // Calls line(bytes) for each line of the open file; lines end at CR, LF or
-// CR LF. Throws BILError naming the file when a read fails.
+// CR LF. Throws bil::Error naming the file when a read fails.
 void forEachLine(QFile &file, const std::function<void(QByteArrayView)> &line);
 
 // Splits a line at runs of codes 1..32; a field that opens with a double
@@ -32,13 +32,13 @@ std::vector<QByteArray> splitFields(QByteArrayView line);
 // digits, fraction and exponent, or "nan"/"inf"; nothing may follow.
 std::optional<double> parseNumber(QByteArrayView text);
 
-} // namespace bil
-
 // The integer parse shared by the header and the colour table: optional
 // leading spaces, optional sign, then decimal digits, or hexadecimal ones
 // after "$", "x" or "0x". Anything else, or a value outside 32 bits, gives 0.
-int32_t BILStrToInt(QByteArrayView text);
+int32_t strToInt(QByteArrayView text);
 
 // A height in metres as texts give it: the shortest decimal that reads back
 // as exactly that number ("100", "1234.5", "0.1").
-QString BILHeightText(double metres);
+QString heightText(double metres);
+
+} // namespace bil

@@ -10,11 +10,13 @@
 #include <new>
 #include <stdexcept>
 
+namespace bil {
+
 // How a piece of work ended short: refused before it began (a grid of no use
 // or beyond memory, a region without cells), failed on the way (a sample
 // file that cannot be read, an image that cannot be written), or stopped
 // because whoever asked for it said so.
-enum class BILErrorKind
+enum class ErrorKind
 {
     Refused,
     Failed,
@@ -23,39 +25,37 @@ enum class BILErrorKind
 
 // The one error the core throws. what() is the text the user is shown, naming
 // the file and the cause; a cancel has none.
-class BILError : public std::runtime_error
+class Error : public std::runtime_error
 {
 public:
-    explicit BILError(const std::string &text, BILErrorKind kind = BILErrorKind::Failed)
+    explicit Error(const std::string &text, ErrorKind kind = ErrorKind::Failed)
         : std::runtime_error(text), errorKind(kind)
     {
     }
-    explicit BILError(const char *text, BILErrorKind kind = BILErrorKind::Failed)
-        : BILError(std::string(text), kind)
+    explicit Error(const char *text, ErrorKind kind = ErrorKind::Failed)
+        : Error(std::string(text), kind)
     {
     }
-    BILErrorKind kind() const { return errorKind; }
+    ErrorKind kind() const { return errorKind; }
 
 private:
-    BILErrorKind errorKind;
+    ErrorKind errorKind;
 };
 
 // Tables with one entry per 16-bit height are indexed by height + offset.
-constexpr int BILHeightLowest = std::numeric_limits<int16_t>::min();
-constexpr int BILHeightHighest = std::numeric_limits<int16_t>::max();
-constexpr int BILHeightOffset = -BILHeightLowest;
-constexpr int BILHeightCount = BILHeightHighest - BILHeightLowest + 1;
+constexpr int heightLowest = std::numeric_limits<int16_t>::min();
+constexpr int heightHighest = std::numeric_limits<int16_t>::max();
+constexpr int heightOffset = -heightLowest;
+constexpr int heightCount = heightHighest - heightLowest + 1;
 
-namespace bil {
-
-// Runs work; running out of memory becomes a BILError that says what was
+// Runs work; running out of memory becomes a bil::Error that says what was
 // being done, "Not enough memory to <doing>.", instead of std::bad_alloc.
 template <typename Work> void whileDoing(const QString &doing, Work work)
 {
     try {
         work();
     } catch (const std::bad_alloc &) {
-        throw BILError(QStringLiteral("Not enough memory to %1.").arg(doing).toStdString());
+        throw bil::Error(QStringLiteral("Not enough memory to %1.").arg(doing).toStdString());
     }
 }
 

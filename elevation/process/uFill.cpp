@@ -417,7 +417,7 @@ private:
 
 namespace bil {
 
-Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+Grid filledVoids(const HeightsView &heights, const std::optional<bil::GeoReference> &geo,
                  int maxDistance, int threads, const Progress &progress, const QString &file)
 {
     // A step per row copied and per row looked through for cells to fill;

@@ -21,7 +21,7 @@ constexpr int defaultFillDistance = 100;
 // maxDistance of 0 fills none, a copy as floats. The voids spread over up to
 // threads threads; progress hears how far the work has got with file, as
 // Filling.
-Grid filledVoids(const HeightsView &heights, const std::optional<BILGeoReference> &geo,
+Grid filledVoids(const HeightsView &heights, const std::optional<bil::GeoReference> &geo,
                  int maxDistance, int threads = coreCount(), const Progress &progress = {},
                  const QString &file = {});
 

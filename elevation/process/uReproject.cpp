@@ -38,13 +38,13 @@ public:
             proj_destroy(raw);
         }
         if (!pj)
-            throw BILError(QStringLiteral("Cannot reproject to EPSG:%1: %2")
-                               .arg(QString::number(epsg),
-                                    !firstError->isEmpty()
-                                        ? *firstError
-                                        : QString::fromUtf8(proj_context_errno_string(
-                                              context.get(), proj_context_errno(context.get()))))
-                               .toStdString());
+            throw bil::Error(QStringLiteral("Cannot reproject to EPSG:%1: %2")
+                                 .arg(QString::number(epsg),
+                                      !firstError->isEmpty()
+                                          ? *firstError
+                                          : QString::fromUtf8(proj_context_errno_string(
+                                                context.get(), proj_context_errno(context.get()))))
+                                 .toStdString());
     }
 
     // x and y in place: longitude and latitude to metres, or back with
@@ -67,7 +67,7 @@ private:
 // spreads over as many more source samples, as GDAL's warper does.
 struct Kernel
 {
-    BILResampling kind;
+    bil::Resampling kind;
     double widthX = 1, widthY = 1; // at least 1
 };
 
@@ -109,12 +109,12 @@ float interpolated(const std::vector<float> &samples, int columns, int rows, dou
 {
     if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
     switch (kernel.kind) {
-    case BILResampling::Nearest:
+    case bil::Resampling::Nearest:
         // The sample whose cell holds the place; lround would take -0.5 to -1.
         return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
-    case BILResampling::Bilinear:
+    case bil::Resampling::Bilinear:
         return weightedMean(samples, columns, rows, u, v, kernel, 1, bil::triangle, false);
-    case BILResampling::Cubic:
+    case bil::Resampling::Cubic:
         break;
     }
     const float cubic = weightedMean(samples, columns, rows, u, v, kernel, 2, bil::keysCubic, true);
@@ -124,11 +124,11 @@ float interpolated(const std::vector<float> &samples, int columns, int rows, dou
 }
 
 // Between longitude and latitude and the projected coordinates of geo.
-Transformation transformation(const BILGeoReference &geo)
+Transformation transformation(const bil::GeoReference &geo)
 {
     if (!geo.epsg)
-        throw BILError("The grid does not name its coordinate system, so longitude and latitude "
-                       "cannot be placed on it.");
+        throw bil::Error("The grid does not name its coordinate system, so longitude and latitude "
+                         "cannot be placed on it.");
     return Transformation(geo.epsg);
 }
 
@@ -158,7 +158,7 @@ std::pair<double, double> metresPerDegree(double lat)
     return {a * (1 - e2) / (w * w * w) * radian, a * std::cos(lat * radian) / w * radian};
 }
 
-UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height)
+UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int width, int height)
 {
     const double west = geo.left + region.x0 * geo.cellWidth, east = west + region.columns() * geo.cellWidth;
     // Rows may run northwards (a negative cell height): the edges by latitude.
@@ -207,8 +207,8 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
     return layout;
 }
 
-Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, const UtmLayout &layout, BILResampling kind, int threads,
+Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
+           const CellRegion &region, const UtmLayout &layout, bil::Resampling kind, int threads,
            const Progress &progress, const QString &file)
 {
     const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
@@ -258,11 +258,12 @@ Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
             }
         },
         threads);
-    out.geo = BILGeoReference{layout.left, layout.top, layout.cell, layout.cell, false, layout.epsg};
+    out.geo =
+        bil::GeoReference{layout.left, layout.top, layout.cell, layout.cell, false, layout.epsg};
     return out;
 }
 
-QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat)
+QPointF fromLonLat(const bil::GeoReference &geo, double lon, double lat)
 {
     if (geo.geographic) return {lon, lat};
     std::vector<double> x{lon}, y{lat};
@@ -270,7 +271,7 @@ QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat)
     return {x[0], y[0]};
 }
 
-QPointF toLonLat(const BILGeoReference &geo, double x, double y)
+QPointF toLonLat(const bil::GeoReference &geo, double x, double y)
 {
     if (geo.geographic) return {x, y};
     std::vector<double> lon{x}, lat{y};
@@ -278,7 +279,7 @@ QPointF toLonLat(const BILGeoReference &geo, double x, double y)
     return {lon[0], lat[0]};
 }
 
-CellRegion boxRegion(const MapBox &box, const BILGeoReference &geo, int width, int height)
+CellRegion boxRegion(const MapBox &box, const bil::GeoReference &geo, int width, int height)
 {
     double west = box.west, south = box.south, east = box.east, north = box.north;
     if (box.lonLat && !geo.geographic) {

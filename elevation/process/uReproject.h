@@ -48,15 +48,15 @@ inline double pastCentreAtOrBefore(double v)
 // The cells of a width x height grid placed by geo whose centres lie in box;
 // empty when none does. A box in longitude and latitude is converted to a
 // projected grid's coordinates, the region taking in all of it. Throws
-// BILError when a projected grid names no coordinate system to convert to.
-CellRegion boxRegion(const MapBox &box, const BILGeoReference &geo, int width, int height);
+// bil::Error when a projected grid names no coordinate system to convert to.
+CellRegion boxRegion(const MapBox &box, const bil::GeoReference &geo, int width, int height);
 
 // A place in degrees of longitude and latitude (WGS 84) in the coordinates
 // of a grid placed by geo, and back: the same numbers for a grid in degrees,
-// converted with PROJ for a projected one. Throws BILError when a projected
+// converted with PROJ for a projected one. Throws bil::Error when a projected
 // grid names no coordinate system.
-QPointF fromLonLat(const BILGeoReference &geo, double lon, double lat);
-QPointF toLonLat(const BILGeoReference &geo, double x, double y);
+QPointF fromLonLat(const bil::GeoReference &geo, double lon, double lat);
+QPointF toLonLat(const bil::GeoReference &geo, double x, double y);
 
 // The widest region in longitude that one zone takes: three zones' width.
 // Farther from the zone's central meridian its scale grows by more than a
@@ -75,7 +75,7 @@ struct UtmLayout
     double cell = 0;          // a cell's side, in metres
     int width = 0, height = 0;
 };
-UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int width, int height);
+UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int width, int height);
 
 // The heights of region of a geographic grid placed by geo, smoothed at
 // radius and unrounded, at the samples of layout, as utmLayout gives it for
@@ -86,10 +86,10 @@ UtmLayout utmLayout(const BILGeoReference &geo, const CellRegion &region, int wi
 // height goes beyond those it is made from. Near the region's edges it reads
 // the grid beyond them; a sample with no valid sample in its support is
 // missing. Spreads over up to threads threads and tells progress how far it
-// has got with file, as Reprojecting. Throws BILError when PROJ cannot make the
+// has got with file, as Reprojecting. Throws bil::Error when PROJ cannot make the
 // transformation.
-Grid toUtm(const HeightsView &heights, const BILGeoReference &geo, int radius,
-           const CellRegion &region, const UtmLayout &layout, BILResampling kind,
+Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
+           const CellRegion &region, const UtmLayout &layout, bil::Resampling kind,
            int threads = coreCount(), const Progress &progress = {}, const QString &file = {});
 
 } // namespace bil

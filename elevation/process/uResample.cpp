@@ -22,18 +22,18 @@ struct Taps
 // inputs; its taps reach as far as the kind's kernel, widened by the ratio
 // when shrinking, and stop at the edges. Their weights are weight's, summing
 // to 1.
-Taps tapsFor(int inputs, int outputs, BILResampling kind, double (*weight)(double))
+Taps tapsFor(int inputs, int outputs, bil::Resampling kind, double (*weight)(double))
 {
     const double scale = double(outputs) / inputs; // outputs per input
     const double widen = std::min(scale, 1.0);
-    const double reach = (kind == BILResampling::Cubic ? 2.0 : 1.0) / widen;
+    const double reach = (kind == bil::Resampling::Cubic ? 2.0 : 1.0) / widen;
     Taps t;
     t.first.resize(size_t(outputs));
     t.count.resize(size_t(outputs));
     t.at.resize(size_t(outputs));
     for (int i = 0; i < outputs; ++i) {
         const double centre = (i + 0.5) / scale; // in input units, 0 at the left edge
-        if (kind == BILResampling::Nearest) {
+        if (kind == bil::Resampling::Nearest) {
             t.first[size_t(i)] = std::min(int(std::floor(centre)), inputs - 1);
             t.count[size_t(i)] = 1;
             t.at[size_t(i)] = t.weights.size();
@@ -101,8 +101,8 @@ float tentMean(const Taps &across, const Taps &down, int i, int j, const float *
 
 namespace bil {
 
-Grid resampled(const HeightsView &heights, const std::optional<BILGeoReference> &geo, int radius,
-               const CellRegion &region, int width, int height, BILResampling kind, int threads,
+Grid resampled(const HeightsView &heights, const std::optional<bil::GeoReference> &geo, int radius,
+               const CellRegion &region, int width, int height, bil::Resampling kind, int threads,
                const Progress &progress, const QString &file)
 {
     const int columns = region.columns(), rows = region.rows();
@@ -115,7 +115,7 @@ Grid resampled(const HeightsView &heights, const std::optional<BILGeoReference> 
     // columns. A cubic pass gives NaN where its kernel weighs a missing
     // sample, so that the cells whose support holds one come out NaN, and
     // are worked out again from the source by the tents (see uKernels.h).
-    const bool cubic = kind == BILResampling::Cubic;
+    const bool cubic = kind == bil::Resampling::Cubic;
     const auto kernel = cubic ? keysCubic : triangle;
     const Taps across = tapsFor(columns, width, kind, kernel),
                down = tapsFor(rows, height, kind, kernel);
@@ -150,7 +150,7 @@ Grid resampled(const HeightsView &heights, const std::optional<BILGeoReference> 
         },
         threads);
     if (geo) {
-        BILGeoReference g = *geo;
+        bil::GeoReference g = *geo;
         g.left += region.x0 * geo->cellWidth;
         g.top -= region.y0 * geo->cellHeight;
         g.cellWidth = geo->cellWidth * columns / width;

@@ -6,15 +6,15 @@
 #include "elevation/grid/uGrid.h"
 #include "elevation/grid/uProgress.h"
 
+namespace bil {
+
 // How heights are resampled to another number of samples.
-enum class BILResampling
+enum class Resampling
 {
     Nearest,
     Bilinear,
     Cubic
 };
-
-namespace bil {
 
 // The heights of region smoothed at radius, unrounded, resampled to width x
 // height samples as GDAL's -outsize does: output sample (i, j) stands for the
@@ -27,8 +27,8 @@ namespace bil {
 // in its support is missing. Nearest takes the sample under the centre. The
 // result's cells span the region; it spreads over up to threads threads and
 // tells progress how far it has got with file, as Resampling.
-Grid resampled(const HeightsView &heights, const std::optional<BILGeoReference> &geo, int radius,
-               const CellRegion &region, int width, int height, BILResampling kind,
+Grid resampled(const HeightsView &heights, const std::optional<bil::GeoReference> &geo, int radius,
+               const CellRegion &region, int width, int height, bil::Resampling kind,
                int threads = coreCount(), const Progress &progress = {}, const QString &file = {});
 
 } // namespace bil

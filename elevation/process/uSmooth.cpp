@@ -142,7 +142,7 @@ void smoothWhole(const HeightsView &heights, int radius, const CellRegion &regio
                     if (heights.real)
                         for (int i = 0; i < columns; ++i)
                             row[i] = bil::workingSample(bil::heightFrom(heights.real[at + i]),
-                                                        BILHeightLowest);
+                                                        bil::heightLowest);
                     else
                         for (int i = 0; i < columns; ++i)
                             row[i] = bil::workingSample(heights.whole[at + i], heights.noData);

@@ -21,9 +21,9 @@ const QByteArrayList headerKeys = {"NCOLS",     "NROWS",       "XLLCORNER", "XLL
 
 [[noreturn]] void refuse(const QString &path, qint64 line, const QString &what)
 {
-    throw BILError(QStringLiteral("The ASCII grid \"%1\" cannot be read: line %2 %3")
-                       .arg(nativePath(path), QString::number(line), what)
-                       .toStdString());
+    throw bil::Error(QStringLiteral("The ASCII grid \"%1\" cannot be read: line %2 %3")
+                         .arg(nativePath(path), QString::number(line), what)
+                         .toStdString());
 }
 
 // Hands each blank-separated word of the file to word(text, line) until it
@@ -48,9 +48,9 @@ template <typename Word> void forEachWord(QFile &file, Word word)
         }
     }
     if (got < 0)
-        throw BILError(QStringLiteral("Cannot read \"%1\": %2")
-                           .arg(nativePath(file.fileName()), file.errorString())
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot read \"%1\": %2")
+                             .arg(nativePath(file.fileName()), file.errorString())
+                             .toStdString());
     if (!pending.isEmpty()) word(QByteArrayView(pending), line);
 }
 
@@ -106,10 +106,11 @@ std::optional<GridSource> asciiGridSource(const QString &path)
     const auto whole = [&](const char *key) -> int64_t {
         const double v = header.values.value(key, 0);
         if (v != std::trunc(v) || v < 0 || v > 1e12)
-            throw BILError(QStringLiteral("The ASCII grid \"%1\" gives %2 %3, which is no size "
-                                          "of a grid.")
-                               .arg(nativePath(path), QString::fromLatin1(key), QString::number(v))
-                               .toStdString());
+            throw bil::Error(
+                QStringLiteral("The ASCII grid \"%1\" gives %2 %3, which is no size "
+                               "of a grid.")
+                    .arg(nativePath(path), QString::fromLatin1(key), QString::number(v))
+                    .toStdString());
         return int64_t(v);
     };
 
@@ -125,8 +126,8 @@ std::optional<GridSource> asciiGridSource(const QString &path)
     if (sized && (corner || centre)) {
         const double left = corner ? v["XLLCORNER"] : v["XLLCENTER"] - dx / 2;
         const double bottom = corner ? v["YLLCORNER"] : v["YLLCENTER"] - dy / 2;
-        source.geo = BILGeoReference{left, bottom + double(source.height) * dy, dx, dy,
-                                     geographicProjection(path)};
+        source.geo = bil::GeoReference{left, bottom + double(source.height) * dy, dx, dy,
+                                       geographicProjection(path)};
     }
     const std::optional<double> noData =
         v.contains("NODATA_VALUE") ? std::optional(v["NODATA_VALUE"]) : std::nullopt;
@@ -135,9 +136,9 @@ std::optional<GridSource> asciiGridSource(const QString &path)
                       int16_t *, float *out, const CellRegion &, int, Steps &steps) {
         QFile values(path);
         if (!values.open(QIODevice::ReadOnly))
-            throw BILError(QStringLiteral("Cannot open \"%1\": %2")
-                               .arg(nativePath(path), values.errorString())
-                               .toStdString());
+            throw bil::Error(QStringLiteral("Cannot open \"%1\": %2")
+                                 .arg(nativePath(path), values.errorString())
+                                 .toStdString());
         const int64_t count = width * height;
         int64_t skip = header.words, n = 0, dropped = 0;
         qint64 lastLine = header.line;

@@ -10,7 +10,7 @@
 
 namespace bil {
 
-// Gives nullopt when the file is not of its kind, and throws BILError naming
+// Gives nullopt when the file is not of its kind, and throws bil::Error naming
 // the file when it is but cannot be read.
 std::optional<GridSource> asciiGridSource(const QString &path);
 

@@ -71,7 +71,7 @@ void applyLayoutLine(QByteArrayView line, bil::GridLayout &layout)
             break;
         default: {
             const int32_t v =
-                BILStrToInt(QByteArrayView(packed).sliced(std::min(key.skip(), packed.size())));
+                bil::strToInt(QByteArrayView(packed).sliced(std::min(key.skip(), packed.size())));
             if (key.kind == NoData)
                 layout.noData = v;
             else
@@ -158,10 +158,10 @@ public:
     [[noreturn]] void refuse(const QByteArray &key, const QByteArray &value,
                              const QString &why) const
     {
-        throw BILError(QStringLiteral("The header \"%1\" gives %2 %3, which cannot be read: %4")
-                           .arg(bil::nativePath(h.path), QString::fromLatin1(key),
-                                QString::fromLatin1(value.left(40)), why)
-                           .toStdString());
+        throw bil::Error(QStringLiteral("The header \"%1\" gives %2 %3, which cannot be read: %4")
+                             .arg(bil::nativePath(h.path), QString::fromLatin1(key),
+                                  QString::fromLatin1(value.left(40)), why)
+                             .toStdString());
     }
 
     // A byte count or band count; refused unless a whole number from 0 to limit.
@@ -291,14 +291,14 @@ int64_t readPlaced(const QString &path, bil::SampleType kind, Placement at,
     const int width = int(layout.width), height = int(layout.height), bytes = bytesOf(kind);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw BILError(QStringLiteral("Cannot open the sample file \"%1\": %2")
-                           .arg(bil::nativePath(path), file.errorString())
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot open the sample file \"%1\": %2")
+                             .arg(bil::nativePath(path), file.errorString())
+                             .toStdString());
     const int64_t span = (width - 1) * at.pixelStride + bytes;
     const int64_t size = file.size();
     if (size < at.skip + span ||
         (height > 1 && (size - at.skip - span) / (height - 1) < at.rowStride))
-        throw BILError(
+        throw bil::Error(
             QStringLiteral("The sample file \"%1\" is too short for the %2 x %3 grid its header "
                            "describes: it holds %4 bytes.")
                 .arg(bil::nativePath(path), QString::number(width), QString::number(height),
@@ -308,9 +308,9 @@ int64_t readPlaced(const QString &path, bil::SampleType kind, Placement at,
     int64_t dropped = 0;
     for (int y = 0; y < height; ++y) {
         if (!file.seek(at.skip + y * at.rowStride) || file.read(row.data(), span) != span)
-            throw BILError(QStringLiteral("Cannot read the sample file \"%1\": %2")
-                               .arg(bil::nativePath(path), file.errorString())
-                               .toStdString());
+            throw bil::Error(QStringLiteral("Cannot read the sample file \"%1\": %2")
+                                 .arg(bil::nativePath(path), file.errorString())
+                                 .toStdString());
         convertRow<T>(row.data(), at.pixelStride, width, layout.bigEndian, noData,
                       out + int64_t(y) * width, dropped);
         steps.advance(width);
@@ -322,7 +322,8 @@ int64_t readPlaced(const QString &path, bil::SampleType kind, Placement at,
 
 namespace bil {
 
-std::optional<BILGeoReference> srtmGeoReference(const QString &path, int64_t width, int64_t height)
+std::optional<bil::GeoReference> srtmGeoReference(const QString &path, int64_t width,
+                                                  int64_t height)
 {
     static const QRegularExpression name(QStringLiteral("^([NS])(\\d{1,2})([EW])(\\d{1,3})"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -330,16 +331,16 @@ std::optional<BILGeoReference> srtmGeoReference(const QString &path, int64_t wid
     if (!m.hasMatch() || width < 2 || height < 2) return std::nullopt;
     const int latitude = m.captured(2).toInt(), longitude = m.captured(4).toInt();
     if (latitude > 90 || longitude > 180)
-        throw BILError(QStringLiteral("The name of \"%1\" places it at %2%3 %4%5, which is on "
-                                      "no map: tiles lie from 0 to 90 north or south and from 0 "
-                                      "to 180 east or west.")
-                           .arg(bil::nativePath(path), m.captured(1).toUpper(), m.captured(2),
-                                m.captured(3).toUpper(), m.captured(4))
-                           .toStdString());
+        throw bil::Error(QStringLiteral("The name of \"%1\" places it at %2%3 %4%5, which is on "
+                                        "no map: tiles lie from 0 to 90 north or south and from 0 "
+                                        "to 180 east or west.")
+                             .arg(bil::nativePath(path), m.captured(1).toUpper(), m.captured(2),
+                                  m.captured(3).toUpper(), m.captured(4))
+                             .toStdString());
     const double lat = latitude * (m.captured(1).toUpper() == u"S" ? -1 : 1);
     const double lon = longitude * (m.captured(3).toUpper() == u"W" ? -1 : 1);
     const double dx = 1.0 / double(width - 1), dy = 1.0 / double(height - 1);
-    return BILGeoReference{lon - dx / 2, lat + 1 + dy / 2, dx, dy, true};
+    return bil::GeoReference{lon - dx / 2, lat + 1 + dy / 2, dx, dy, true};
 }
 
 Header readHeader(const QString &path)
@@ -351,9 +352,9 @@ Header readHeader(const QString &path)
     if (!QFileInfo(header.path).isFile()) return header;
     QFile file(header.path);
     if (!file.open(QIODevice::ReadOnly))
-        throw BILError(QStringLiteral("Cannot open the header file \"%1\": %2")
-                           .arg(bil::nativePath(header.path), file.errorString())
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot open the header file \"%1\": %2")
+                             .arg(bil::nativePath(header.path), file.errorString())
+                             .toStdString());
     bil::forEachLine(file, [&](QByteArrayView line) { applyHeaderLine(line, header); });
     return header;
 }
@@ -376,7 +377,7 @@ std::optional<GridSource> headerSource(const QString &path, const Header &header
     GridSource source;
     source.width = layout.width;
     source.height = layout.height;
-    source.noData = kind == bil::SampleType::Int16 ? layout.noData : BILHeightLowest;
+    source.noData = kind == bil::SampleType::Int16 ? layout.noData : bil::heightLowest;
     source.bigEndian = layout.bigEndian;
     source.geo = headerGeoReference(path, header);
     source.wholeSamples = kind == bil::SampleType::Int16;
@@ -396,13 +397,13 @@ std::optional<GridSource> headerSource(const QString &path, const Header &header
     return source;
 }
 
-std::optional<BILGeoReference> headerGeoReference(const QString &path, const Header &header)
+std::optional<bil::GeoReference> headerGeoReference(const QString &path, const Header &header)
 {
     const Keys keys(header);
     const bool geographic = bil::geographicProjection(path);
     if (const auto ulx = keys.number("ULXMAP"), uly = keys.number("ULYMAP"); ulx && uly) {
         const double dx = keys.number("XDIM").value_or(1), dy = keys.number("YDIM").value_or(1);
-        return BILGeoReference{*ulx - dx / 2, *uly + dy / 2, dx, dy, geographic};
+        return bil::GeoReference{*ulx - dx / 2, *uly + dy / 2, dx, dy, geographic};
     }
     const auto cell = keys.number("CELLSIZE");
     const auto xc = keys.number("XLLCORNER"), yc = keys.number("YLLCORNER");
@@ -410,8 +411,8 @@ std::optional<BILGeoReference> headerGeoReference(const QString &path, const Hea
     if (cell && (xc || xm) && (yc || ym)) {
         const double left = xc ? *xc : *xm - *cell / 2;
         const double bottom = yc ? *yc : *ym - *cell / 2;
-        return BILGeoReference{left, bottom + double(header.layout.height) * *cell, *cell, *cell,
-                               geographic};
+        return bil::GeoReference{left, bottom + double(header.layout.height) * *cell, *cell, *cell,
+                                 geographic};
     }
     if (path.sliced(bil::extensionStart(path)).toLower() == u".hgt")
         return srtmGeoReference(path, header.layout.width, header.layout.height);

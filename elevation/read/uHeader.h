@@ -22,13 +22,13 @@ struct Header
     bool floatSamples = false; // a .flt holds float32 unless its header says otherwise
     QHash<QByteArray, QByteArray> values;
 };
-// Reads the header beside path as ReadBILHeader does; throws BILError naming
+// Reads the header beside path as ReadBILHeader does; throws bil::Error naming
 // it when it is there but cannot be opened.
 Header readHeader(const QString &path);
 
 // The samples of path as the header and its layout (perhaps the layout
 // question's) lay them out, or nullopt for plain 16-bit samples, which are
-// read directly. Throws BILError naming the key when the header asks for
+// read directly. Throws bil::Error naming the key when the header asks for
 // what cannot be read.
 std::optional<GridSource> headerSource(const QString &path, const Header &header);
 
@@ -42,11 +42,12 @@ bool geographicProjection(const QString &path);
 
 // Where a width x height grid named like an SRTM tile lies: N57E011 spans
 // 57..58 north and 11..12 east, the cells' centres on its edges; nullopt
-// for another name. Throws BILError naming the file for a name beyond 90
+// for another name. Throws bil::Error naming the file for a name beyond 90
 // degrees of latitude or 180 of longitude.
-std::optional<BILGeoReference> srtmGeoReference(const QString &path, int64_t width, int64_t height);
+std::optional<bil::GeoReference> srtmGeoReference(const QString &path, int64_t width,
+                                                  int64_t height);
 
 // Where the grid of path lies, as its header, or an SRTM tile's name, says.
-std::optional<BILGeoReference> headerGeoReference(const QString &path, const Header &header);
+std::optional<bil::GeoReference> headerGeoReference(const QString &path, const Header &header);
 
 } // namespace bil

@@ -25,17 +25,17 @@ void openSamples(QFile &file, int64_t width, int64_t height)
 {
     const QString path = file.fileName();
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw BILError(QStringLiteral("Cannot open the sample file \"%1\": %2")
-                           .arg(bil::nativePath(path), file.errorString())
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot open the sample file \"%1\": %2")
+                             .arg(bil::nativePath(path), file.errorString())
+                             .toStdString());
     const int64_t needed = width * height * 2;
     if (file.size() < needed)
-        throw BILError(QStringLiteral("The sample file \"%1\" is too short: %2 x %3 samples need "
-                                      "%4 bytes, but it holds %5.")
-                           .arg(bil::nativePath(path), QString::number(width),
-                                QString::number(height), QString::number(needed),
-                                QString::number(file.size()))
-                           .toStdString());
+        throw bil::Error(QStringLiteral("The sample file \"%1\" is too short: %2 x %3 samples need "
+                                        "%4 bytes, but it holds %5.")
+                             .arg(bil::nativePath(path), QString::number(width),
+                                  QString::number(height), QString::number(needed),
+                                  QString::number(file.size()))
+                             .toStdString());
 }
 
 // Reads exactly count samples into target, telling steps of each 4 MB.
@@ -48,7 +48,7 @@ void readSamples(QFile &file, int64_t count, int16_t *target, bil::Steps &steps)
     while (got < needed) {
         const qint64 n = file.read(bytes + got, std::min(needed - got, band));
         if (n <= 0)
-            throw BILError(
+            throw bil::Error(
                 QStringLiteral("Cannot read the sample file \"%1\": %2 of %3 bytes read (%4)")
                     .arg(bil::nativePath(file.fileName()), QString::number(got),
                          QString::number(needed),
@@ -70,7 +70,7 @@ int32_t hgtSide(const QString &path)
 
 [[noreturn]] void cannotOpen(const QString &path, const QString &why)
 {
-    throw BILError(
+    throw bil::Error(
         QStringLiteral("Cannot open \"%1\": %2").arg(bil::nativePath(path), why).toStdString());
 }
 
@@ -114,8 +114,8 @@ std::optional<bil::GridSource> describedSource(const QString &path,
     if (layout.width == 0) {
         const bool hgt = path.sliced(bil::extensionStart(path)).toLower() == u".hgt";
         const int32_t side = hgt ? hgtSide(path) : 0;
-        layout = hgt ? bil::GridLayout{true, side, side, BILHeightLowest}
-                     : bil::GridLayout{false, 10800, 4800, BILHeightLowest};
+        layout = hgt ? bil::GridLayout{true, side, side, bil::heightLowest}
+                     : bil::GridLayout{false, 10800, 4800, bil::heightLowest};
         if (!callbacks.askLayout || !callbacks.askLayout(path, layout)) return std::nullopt;
     }
     if (layout.width == -1) return std::nullopt;
@@ -130,12 +130,12 @@ namespace bil {
 void checkPlace(const QString &path, const GridSource &source)
 {
     if (!source.geo) return;
-    const BILGeoReference &g = *source.geo;
+    const bil::GeoReference &g = *source.geo;
     const auto refuse = [&](const char *what, double value, const QString &why) {
-        throw BILError(QStringLiteral("\"%1\" gives %2 %3, which places the grid nowhere: %4")
-                           .arg(nativePath(path), QString::fromLatin1(what),
-                                QString::number(value, 'g', 12), why)
-                           .toStdString());
+        throw bil::Error(QStringLiteral("\"%1\" gives %2 %3, which places the grid nowhere: %4")
+                             .arg(nativePath(path), QString::fromLatin1(what),
+                                  QString::number(value, 'g', 12), why)
+                             .toStdString());
     };
     // Sizes first: an edge may be reckoned from them. A negative height is a
     // grid whose rows run northwards, as GeoTIFFs may place them.
@@ -204,7 +204,7 @@ void readInto(Grid &grid, const QString &path, const GridSource &source, const C
 Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks)
 {
     const auto refuse = [](const QString &text) -> Grid {
-        throw BILError(text.toStdString(), BILErrorKind::Refused);
+        throw bil::Error(text.toStdString(), bil::ErrorKind::Refused);
     };
     const int64_t w = source.width, h = source.height;
     if (w <= 0 || h <= 0) return refuse(QStringLiteral("Width or Height is not correct."));
@@ -232,7 +232,7 @@ Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks)
 }
 
 GridSource rawSource(const QString &path, const GridLayout &layout,
-                     std::optional<BILGeoReference> geo)
+                     std::optional<bil::GeoReference> geo)
 {
     bil::GridSource source;
     source.width = layout.width;
@@ -248,9 +248,9 @@ GridSource rawSource(const QString &path, const GridLayout &layout,
         int16_t *first = whole + int64_t(wanted.y0) * layout.width;
         const int64_t count = int64_t(wanted.rows()) * layout.width;
         if (!file.seek(int64_t(wanted.y0) * layout.width * 2))
-            throw BILError(QStringLiteral("Cannot read the sample file \"%1\": %2")
-                               .arg(bil::nativePath(path), file.errorString())
-                               .toStdString());
+            throw bil::Error(QStringLiteral("Cannot read the sample file \"%1\": %2")
+                                 .arg(bil::nativePath(path), file.errorString())
+                                 .toStdString());
         readSamples(file, count, first, steps);
         if (!layout.bigEndian) return int64_t(0);
         bil::forEachBand(

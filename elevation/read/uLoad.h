@@ -3,7 +3,7 @@
 // Loading a grid file, or several tiles as one, into a grid value: the
 // readers find the samples and the caller answers the layout question
 // through callbacks. A grid of no use or beyond memory is refused with a
-// BILError of kind Refused before a sample is read.
+// bil::Error of kind Refused before a sample is read.
 
 #include "elevation/grid/uGrid.h"
 #include "elevation/read/uReader.h"
@@ -37,19 +37,19 @@ struct LoadCallbacks
 // How the samples of path are read: by the reader of its kind, else as its
 // header or the layout question lays them out. Nullopt when the question
 // was cancelled, or the header gave -1 for a width, as a cancel does.
-// Throws BILError naming the file when it is no grid file or checkPlace
+// Throws bil::Error naming the file when it is no grid file or checkPlace
 // refuses where it lies.
 std::optional<GridSource> findSource(const QString &path, const LoadCallbacks &callbacks);
 
 // The 16-bit samples of path as layout lays them out, in host order.
 GridSource rawSource(const QString &path, const GridLayout &layout,
-                     std::optional<BILGeoReference> geo);
+                     std::optional<bil::GeoReference> geo);
 
 // Refuses, naming path and the value, a georeference that places source
 // nowhere: an origin that is no number, cells not of a positive finite
 // width or of a finite height other than 0 (negative: rows run northwards),
 // or, in degrees, cell centres beyond a pole or beyond maxLongitude.
-// Throws BILError.
+// Throws bil::Error.
 void checkPlace(const QString &path, const GridSource &source);
 
 // Reads the wanted cells of source into grid, made for it by gridFor,
@@ -66,7 +66,7 @@ Grid gridFor(const GridSource &source, const LoadCallbacks &callbacks);
 Grid readGrid(const QString &path, const GridSource &source, const LoadCallbacks &callbacks);
 
 // The grid of path, or nullopt when the layout question was cancelled. A grid whose memory cannot
-// be had is refused before a sample is read. Throws BILError naming the file when it cannot be
+// be had is refused before a sample is read. Throws bil::Error naming the file when it cannot be
 // read.
 std::optional<Grid> loadGrid(const QString &path, const LoadCallbacks &callbacks);
 

@@ -28,9 +28,9 @@ QString quoted(const QString &path)
 
 [[noreturn]] void cannotJoin(const Tile &a, const Tile &b, const QString &why)
 {
-    throw BILError(QStringLiteral("Cannot join %1 and %2 into one grid: %3")
-                       .arg(quoted(a.path), quoted(b.path), why)
-                       .toStdString());
+    throw bil::Error(QStringLiteral("Cannot join %1 and %2 into one grid: %3")
+                         .arg(quoted(a.path), quoted(b.path), why)
+                         .toStdString());
 }
 
 // How many cells apart two edges lie, or nullopt when not a whole number.
@@ -46,7 +46,7 @@ std::optional<int64_t> wholeCells(double distance, double cell)
 // Places tile against first, throwing when they do not fit one lattice.
 void place(Tile &tile, const Tile &first)
 {
-    const BILGeoReference &g = *tile.source.geo, &f = *first.source.geo;
+    const bil::GeoReference &g = *tile.source.geo, &f = *first.source.geo;
     if (g.geographic != f.geographic || (g.epsg && f.epsg && g.epsg != f.epsg))
         cannotJoin(first, tile, QStringLiteral("they are in different coordinate systems."));
     const auto same = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::abs(b); };
@@ -94,10 +94,10 @@ std::optional<std::vector<Tile>> findTiles(const QStringList &paths,
             bil::checkPlace(path, *source);
         }
         if (!source->geo)
-            throw BILError(QStringLiteral("Cannot join %1 with the other tiles: it does not say "
-                                          "where it lies.")
-                               .arg(quoted(path))
-                               .toStdString());
+            throw bil::Error(QStringLiteral("Cannot join %1 with the other tiles: it does not say "
+                                            "where it lies.")
+                                 .arg(quoted(path))
+                                 .toStdString());
         tiles.push_back({path, std::move(*source)});
     }
     for (Tile &tile : tiles)
@@ -152,12 +152,12 @@ std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &ca
     std::optional<Grid> mosaic;
     try {
         mosaic = gridFor(shape, callbacks);
-    } catch (const BILError &e) {
-        throw BILError(QStringLiteral("The mosaic of %1 and %2 more: %3")
-                           .arg(quoted(paths[0]), QString::number(paths.size() - 1),
-                                QString::fromStdString(e.what()))
-                           .toStdString(),
-                       e.kind());
+    } catch (const bil::Error &e) {
+        throw bil::Error(QStringLiteral("The mosaic of %1 and %2 more: %3")
+                             .arg(quoted(paths[0]), QString::number(paths.size() - 1),
+                                  QString::fromStdString(e.what()))
+                             .toStdString(),
+                         e.kind());
     }
     if (whole)
         std::fill_n(mosaic->whole(), shape.width * shape.height, int16_t(shape.noData));
@@ -183,13 +183,13 @@ std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &ca
             copyInto(*mosaic, grid, t->column - left, t->row - top);
         });
 
-    const BILGeoReference &g = *tiles[0].source.geo;
-    mosaic->geo = BILGeoReference{g.left + double(left) * g.cellWidth,
-                                  g.top - double(top) * g.cellHeight,
-                                  g.cellWidth,
-                                  g.cellHeight,
-                                  g.geographic,
-                                  g.epsg};
+    const bil::GeoReference &g = *tiles[0].source.geo;
+    mosaic->geo = bil::GeoReference{g.left + double(left) * g.cellWidth,
+                                    g.top - double(top) * g.cellHeight,
+                                    g.cellWidth,
+                                    g.cellHeight,
+                                    g.geographic,
+                                    g.epsg};
     mosaic->name = paths[0];
     return mosaic;
 }

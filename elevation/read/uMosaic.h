@@ -16,7 +16,7 @@ namespace bil {
 // covers are missing. A headerless tile takes its place from an SRTM name;
 // the layout question is asked once for tiles that would get the same one.
 // Nullopt when the question was cancelled; a mosaic beyond memory is refused
-// naming the files. Throws BILError naming the files
+// naming the files. Throws bil::Error naming the files
 // when the tiles do not fit together or one cannot be read.
 std::optional<Grid> loadMosaic(const QStringList &paths, const LoadCallbacks &callbacks);
 

@@ -22,8 +22,8 @@ namespace bil {
 struct GridSource
 {
     int64_t width = 0, height = 0; // as the file says; the open routine checks them
-    int32_t noData = BILHeightLowest;
-    std::optional<BILGeoReference> geo;
+    int32_t noData = bil::heightLowest;
+    std::optional<bil::GeoReference> geo;
     bool turned = false;      // placed turned against north, so without geo
     bool wholeSamples = true; // signed 16-bit samples; else any other type, kept as floats
     bool bigEndian = false;   // the byte order of a file of raw samples
@@ -32,7 +32,7 @@ struct GridSource
     // floats, never rounded on the way in, missing ones NaN. Samples outside
     // wanted may be left unwritten by a reader that can skip them. Spreads
     // over up to threads threads, advancing steps by the cells read. Gives
-    // how many samples realFrom dropped. Throws BILError naming the file
+    // how many samples realFrom dropped. Throws bil::Error naming the file
     // when it cannot.
     std::function<int64_t(int16_t *whole, float *real, const CellRegion &wanted, int threads,
                           Steps &steps)>

@@ -65,9 +65,9 @@ struct TiffFile
 
     [[noreturn]] void fail(const QString &cause) const
     {
-        throw BILError(QStringLiteral("Cannot read the TIFF file \"%1\": %2")
-                           .arg(bil::nativePath(path), cause)
-                           .toStdString());
+        throw bil::Error(QStringLiteral("Cannot read the TIFF file \"%1\": %2")
+                             .arg(bil::nativePath(path), cause)
+                             .toStdString());
     }
     // Ends the read with what we were doing and what libtiff and libgeotiff
     // said, if anything.
@@ -126,7 +126,8 @@ std::optional<double> noDataOf(TIFF *tif)
 
 // turned: set when the file places the grid turned against north, which
 // our georeference cannot hold.
-std::optional<BILGeoReference> georeferenceOf(TIFF *tif, bil::TiffMessages &messages, bool &turned)
+std::optional<bil::GeoReference> georeferenceOf(TIFF *tif, bil::TiffMessages &messages,
+                                                bool &turned)
 {
     uint16_t rasterType = RasterPixelIsArea, modelType = 0, projected = 0, geographic = 0;
     if (GTIF *keys = GTIFNewEx(tif, onGeoTiffMessage, &messages)) {
@@ -136,7 +137,7 @@ std::optional<BILGeoReference> georeferenceOf(TIFF *tif, bil::TiffMessages &mess
         GTIFKeyGetSHORT(keys, GeographicTypeGeoKey, &geographic, 0, 1);
         GTIFFree(keys);
     }
-    BILGeoReference geo;
+    bil::GeoReference geo;
     uint16_t scaleCount = 0, tieCount = 0, matrixCount = 0;
     const double *scale = nullptr, *tie = nullptr, *matrix = nullptr;
     if (TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) && scaleCount >= 2 &&
@@ -428,7 +429,7 @@ std::optional<GridSource> tiffSource(const QString &path)
     source.width = width;
     source.height = height;
     if (*kind == bil::SampleType::Int16 && noData && std::trunc(*noData) == *noData &&
-        *noData >= BILHeightLowest && *noData <= BILHeightHighest)
+        *noData >= bil::heightLowest && *noData <= bil::heightHighest)
         source.noData = int32_t(*noData);
     // As GDAL reads them: the missing value where the file has one, else 0.
     const Layout layout{width,           height,

@@ -12,18 +12,18 @@
 #include <array>
 #include <utility>
 
-TAlphaColor BILColors[BILHeightCount];
+TAlphaColor BILColors[bil::heightCount];
 QString BILColorTableProblem;
 
 namespace {
 
-using ColorTable = std::array<TAlphaColor, BILHeightCount>;
+using ColorTable = std::array<TAlphaColor, bil::heightCount>;
 
 void fillColors(ColorTable &table, int from, int to, TAlphaColor color)
 {
     if (from <= to)
-        std::fill(table.begin() + (from + BILHeightOffset),
-                  table.begin() + (to + BILHeightOffset) + 1, color);
+        std::fill(table.begin() + (from + bil::heightOffset),
+                  table.begin() + (to + bil::heightOffset) + 1, color);
 }
 
 QString installedColorTable()
@@ -88,7 +88,7 @@ void LoadColorTable(const QString &path)
     ColorTable table{};
     bool first = true, anyLine = false, anyColor = false;
     TAlphaColor current = 0xFF000000;
-    int fillStart = BILHeightLowest;
+    int fillStart = bil::heightLowest;
     try {
         bil::forEachLine(file, [&](QByteArrayView line) {
             anyLine = true;
@@ -98,20 +98,21 @@ void LoadColorTable(const QString &path)
                 return;
             }
             anyColor = true;
-            const TAlphaColor color =
-                MakeColor(BILStrToInt(fields[1]), BILStrToInt(fields[2]), BILStrToInt(fields[3]));
+            const TAlphaColor color = MakeColor(bil::strToInt(fields[1]), bil::strToInt(fields[2]),
+                                                bil::strToInt(fields[3]));
             if (first) {
                 first = false;
                 current = color;
                 return;
             }
             // Thresholds beyond 16 bits are brought to the nearer end of the table.
-            const int t = std::clamp(BILStrToInt(fields[0]), BILHeightLowest, BILHeightHighest);
+            const int t =
+                std::clamp(bil::strToInt(fields[0]), bil::heightLowest, bil::heightHighest);
             fillColors(table, fillStart, t, current);
             fillStart = t + 1;
             current = color;
         });
-    } catch (const BILError &) {
+    } catch (const bil::Error &) {
         return unreadable();
     }
     if (!anyLine) {
@@ -124,7 +125,7 @@ void LoadColorTable(const QString &path)
             problem(file.fileName(),
                     QStringLiteral(
                         "has no line of a height, red, green and blue: textures will be black."));
-    fillColors(table, fillStart, BILHeightHighest, current);
+    fillColors(table, fillStart, bil::heightHighest, current);
     std::copy(table.begin(), table.end(), BILColors);
 }
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <functional>
 
-// Colour of height h is BILColors[h + BILHeightOffset].
-extern TAlphaColor BILColors[BILHeightCount];
+// Colour of height h is BILColors[h + bil::heightOffset].
+extern TAlphaColor BILColors[bil::heightCount];
 inline TAlphaColor &BILColorOf(int16_t h)
 {
-    return BILColors[h + BILHeightOffset];
+    return BILColors[h + bil::heightOffset];
 }
 
 TAlphaColor TextureColor(int16_t height);

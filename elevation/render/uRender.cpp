@@ -9,9 +9,9 @@ namespace bil {
 
 ColorLut colorLut(BILColorFunc color)
 {
-    ColorLut lut(BILHeightCount);
-    for (int h = BILHeightLowest; h <= BILHeightHighest; ++h)
-        lut[size_t(h + BILHeightOffset)] = color(int16_t(h));
+    ColorLut lut(bil::heightCount);
+    for (int h = bil::heightLowest; h <= bil::heightHighest; ++h)
+        lut[size_t(h + bil::heightOffset)] = color(int16_t(h));
     return lut;
 }
 

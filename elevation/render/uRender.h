@@ -16,7 +16,7 @@ TAlphaColor MakeColor(int red, int green, int blue);
 
 namespace bil {
 
-// A colour function's value for every height, indexed by height + BILHeightOffset.
+// A colour function's value for every height, indexed by height + bil::heightOffset.
 // The colour functions are pure for a given scan, so one call per height
 // replaces one call per pixel.
 using ColorLut = std::vector<TAlphaColor>;
@@ -37,7 +37,7 @@ template <typename Pixel>
 void renderRow(const std::vector<Pixel> &lut, const int16_t *samples, int count, Pixel *out)
 {
     for (int i = 0; i < count; ++i)
-        out[i] = lut[size_t(samples[i] + BILHeightOffset)];
+        out[i] = lut[size_t(samples[i] + bil::heightOffset)];
 }
 
 // The lowest and highest of rows x columns whole-metre samples, row by row

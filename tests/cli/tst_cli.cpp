@@ -98,7 +98,7 @@ TEST(CliParse, OptionsBecomeTheExportsSettings)
              o.output = "t.BMP";
              o.extension = ".bmp";
              o.inputs = QStringList{"t.raw"};
-             o.exportOptions.range = BILHeightRange{-100, 2000};
+             o.exportOptions.range = bil::HeightRange{-100, 2000};
              o.layout = CliLayout{10, 20, false, 0};
              return o;
          }()},
@@ -121,7 +121,7 @@ TEST(CliParse, OptionsBecomeTheExportsSettings)
              o.exportOptions.heightmapBits = 16;
              o.exportOptions.width = 4033;
              o.exportOptions.height = 2017;
-             o.exportOptions.resampling = BILResampling::Bilinear;
+             o.exportOptions.resampling = bil::Resampling::Bilinear;
              return o;
          }()},
         {"an engine's type and sizes", arguments({"-o", "t", "--engine", "Unity", "t.hgt"}),
@@ -407,7 +407,7 @@ protected:
 
     // What the export routine writes here for the same input and settings.
     void exportHere(const QString &input, const QString &output, int radius,
-                    const BILExportOptions &options, std::optional<CliLayout> layout = {})
+                    const bil::ExportOptions &options, std::optional<CliLayout> layout = {})
     {
         const QString before = QDir::currentPath();
         QDir::setCurrent(dir.path());
@@ -495,8 +495,8 @@ TEST_F(CliProgram, NeighbouringTilesWithACommonRangeAgreeAlongTheirSharedEdge)
     std::copy_if(west.begin(), west.end(), std::back_inserter(all), valid);
     std::copy_if(east.begin(), east.end(), std::back_inserter(all), valid);
     all.push_back(0); // missing samples count as 0
-    const BILHeightRange common{*std::min_element(all.begin(), all.end()),
-                                *std::max_element(all.begin(), all.end())};
+    const bil::HeightRange common{*std::min_element(all.begin(), all.end()),
+                                  *std::max_element(all.begin(), all.end())};
     EXPECT_TRUE(
         run.err.contains(QStringLiteral("Common height range: %1 to %2 m")
                              .arg(QString::number(common.lowest), QString::number(common.highest))))
@@ -508,7 +508,7 @@ TEST_F(CliProgram, NeighbouringTilesWithACommonRangeAgreeAlongTheirSharedEdge)
     for (int y = 0; y < kHeight; ++y)
         EXPECT_EQ(westMap.pixelColor(kWidth - 1, y), eastMap.pixelColor(0, y)) << "row " << y;
 
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = 16;
     options.range = common;
     for (const char *name : {"west", "east"}) {
@@ -587,8 +587,8 @@ TEST_F(CliProgram, ACropARangeWorldFilesAndAnotherColourTable)
     BILAskLayout = nullptr;
     QImage preview;
     OpenBILFile(path("tile.tif"), preview);
-    BILExportOptions options;
-    options.range = BILHeightRange{-50, 900};
+    bil::ExportOptions options;
+    options.range = bil::HeightRange{-50, 900};
     options.worldFiles = true;
     ASSERT_TRUE(ExportBIL(path("ref/tile.png"), 0, 2, 1, 7, 5, options).has_value());
     for (const char *name : {"tile.-tx.png", "tile.-ht.png"})
@@ -1136,7 +1136,7 @@ TEST_F(CliProgram, AnEngineGetsItsTypeAtTheSizeItTakes)
     const double low = json[u"height_range_m"][0].toDouble(),
                  high = json[u"height_range_m"][1].toDouble();
     EXPECT_TRUE(unreal.err.contains(
-        QStringLiteral("(heights %1 to %2 m").arg(BILHeightText(low), BILHeightText(high))))
+        QStringLiteral("(heights %1 to %2 m").arg(bil::heightText(low), bil::heightText(high))))
         << unreal.err.toStdString();
     const double dx = json[u"spacing"][0].toDouble(), dy = json[u"spacing"][1].toDouble();
     // The tile has no coordinate system: its own units. The square size

@@ -47,7 +47,7 @@ inline void PrintTo(const Layout &l, std::ostream *os)
 }
 
 // Found by argument lookup, so it sits beside the type, in the global namespace.
-inline void PrintTo(const BILGeoReference &g, std::ostream *os)
+inline void PrintTo(const bil::GeoReference &g, std::ostream *os)
 {
     *os << "left " << g.left << " top " << g.top << " cell " << g.cellWidth << " x " << g.cellHeight
         << (g.geographic ? " geographic" : " projected");

@@ -73,7 +73,7 @@ protected:
     // centre (GDAL would take it from each chunk's windows).
     bil::Grid warped(const bil::Grid &ours, const bil::Grid &source, const char *gdalName)
     {
-        const BILGeoReference &g = *ours.geo, &s = *source.geo;
+        const bil::GeoReference &g = *ours.geo, &s = *source.geo;
         const auto num = [](double v) { return QString::number(v, 'f', 6); };
         const auto [north, east] = bil::metresPerDegree(s.top - s.cellHeight * source.height() / 2);
         runTool({"gdalwarp",

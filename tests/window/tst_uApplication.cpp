@@ -16,7 +16,7 @@ TEST(ApplicationErrors, ACommandsFailureIsShownInWords)
         std::function<void()> work;
         QString shown;
     } cases[] = {
-        {"the core's error", [] { throw BILError("Cannot read \"a%1.bil\"."); },
+        {"the core's error", [] { throw bil::Error("Cannot read \"a%1.bil\"."); },
          "Cannot read \"a%1.bil\"."},
         {"out of memory", [] { throw std::bad_alloc(); },
          "Not enough memory to finish this command."},

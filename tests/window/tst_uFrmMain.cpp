@@ -859,11 +859,11 @@ TEST_F(MainWindowTest, AfterASaveTheNoteTellsTheRangeAndTheGreyStep)
 TEST_F(MainWindowTest, TheNoteSaysWhatWasWrittenAndWhatBecameOfMissingCells)
 {
     const std::array<int32_t, 4> crop{0, 0, 260, 200};
-    BILExportReport asCropped;
+    bil::ExportReport asCropped;
     asCropped.range = {10, 20};
     asCropped.x1 = asCropped.width = 260;
     asCropped.y1 = asCropped.height = 200;
-    BILExportReport engine = asCropped;
+    bil::ExportReport engine = asCropped;
     engine.x0 = 30;
     engine.x1 = 230;
     engine.width = engine.height = 4033;
@@ -871,15 +871,15 @@ TEST_F(MainWindowTest, TheNoteSaysWhatWasWrittenAndWhatBecameOfMissingCells)
     engine.missing = 445;
     engine.filled = 440;
     engine.lowered = 5;
-    BILExportReport voids = asCropped;
+    bil::ExportReport voids = asCropped;
     voids.missing = voids.leftMissing = 445;
-    BILExportReport someFilled = voids;
+    bil::ExportReport someFilled = voids;
     someFilled.filled = 440;
     someFilled.leftMissing = 5;
     const struct
     {
         LocaleEnvironment (*user)();
-        BILExportReport report;
+        bil::ExportReport report;
         int bits;
         const char *added; // the lines after the range's
     } cases[] = {

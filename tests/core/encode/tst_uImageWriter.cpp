@@ -21,9 +21,9 @@ uint32_t value(int x, int y)
     return uint32_t(x / 7 + y / 5) + noise;
 }
 
-BILImage image(const char *kind, int width, int height)
+bil::Image image(const char *kind, int width, int height)
 {
-    BILImage image;
+    bil::Image image;
     image.width = width;
     image.height = height;
     const std::string k = kind;
@@ -60,12 +60,12 @@ TEST(ImageWriter, BandedPngsDecodeToThePixelsHandedOver)
         for (const auto &[width, height] : {std::pair{1000, 3001}, std::pair{70001, 1}}) {
             SCOPED_TRACE(std::string(kind) + ' ' + std::to_string(width) + 'x' +
                          std::to_string(height));
-            const BILImage source = image(kind, width, height);
+            const bil::Image source = image(kind, width, height);
             const QString path = dir.filePath(QStringLiteral("banded.png"));
             {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                WriteBILImage(BILImageType::Png, source, file, path);
+                bil::writeImage(bil::ImageType::Png, source, file, path);
             }
             const QImage decoded(path);
             ASSERT_EQ(decoded.size(), QSize(width, height));

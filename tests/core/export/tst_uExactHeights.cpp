@@ -23,7 +23,7 @@
 namespace {
 
 // The heights a save of the grid held mapped to black and white, if it wrote anything.
-std::optional<BILHeightRange> rangeOf(const std::optional<BILExportReport> &report)
+std::optional<bil::HeightRange> rangeOf(const std::optional<bil::ExportReport> &report)
 {
     return report ? std::optional(report->range) : std::nullopt;
 }
@@ -94,15 +94,15 @@ TEST_F(ExactHeightsTest, SmoothedWholeMetresKeepTheirFractions)
     const int w = Slope::w, h = Slope::h, radius = 2;
     const std::vector<double> &heights = slope.heights;
     setGrid(w, h, slope.samples);
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = 16;
-    const std::optional<BILHeightRange> range =
+    const std::optional<bil::HeightRange> range =
         rangeOf(ExportBIL(path("t.png"), radius, 0, 0, w, h, options));
     ASSERT_TRUE(range);
 
     const std::vector<double> means = ReferenceMeans(heights, w, h, radius);
     const Heightmap want = expected(means);
-    EXPECT_EQ(*range, (BILHeightRange{want.lowest, want.highest}));
+    EXPECT_EQ(*range, (bil::HeightRange{want.lowest, want.highest}));
     const QImage heightmap(path("t.-ht.png"));
     ASSERT_EQ(heightmap.format(), QImage::Format_Grayscale16);
     const std::vector<int> levels = levelsOf(heightmap);
@@ -140,9 +140,9 @@ TEST_F(ExactHeightsTest, AFloatGridKeepsItsDecimals)
 
     for (int radius : {0, 1}) {
         SCOPED_TRACE(radius);
-        BILExportOptions options;
+        bil::ExportOptions options;
         options.heightmapBits = 16;
-        const std::optional<BILHeightRange> range =
+        const std::optional<bil::HeightRange> range =
             rangeOf(ExportBIL(path("valley.png"), radius, 0, 0, w, h, options));
         ASSERT_TRUE(range);
         const Heightmap want = expected(ReferenceMeans(heights, w, h, radius));
@@ -154,7 +154,7 @@ TEST_F(ExactHeightsTest, AFloatGridKeepsItsDecimals)
             EXPECT_NEAR(levels[i], want.levels[i], 1) << i;
     }
     // The 8-bit heightmap keeps reading whole metres, as the texture does.
-    const std::optional<BILHeightRange> whole =
+    const std::optional<bil::HeightRange> whole =
         rangeOf(ExportBIL(path("valley8.png"), 0, 0, 0, w, h, {}));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->lowest, std::round(whole->lowest));
@@ -170,7 +170,7 @@ TEST_F(ExactHeightsTest, AGridValuesRangeIsItsMeansRange)
     const int w = Slope::w, h = Slope::h;
     const bil::HeightsView view{w, h, slope.samples.data(), kLowest, nullptr};
     const bil::CellRegion region{2, 1, 20, 15};
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = 16;
     for (int radius : {0, 1, 2, 5}) {
         SCOPED_TRACE(radius);
@@ -180,9 +180,9 @@ TEST_F(ExactHeightsTest, AGridValuesRangeIsItsMeansRange)
             for (int x = region.x0; x < region.x1; ++x)
                 means.push_back(all[size_t(y * w + x)]);
         const Heightmap want = expected(means);
-        const BILHeightRange range =
+        const bil::HeightRange range =
             bil::exportRegion(view, std::nullopt, path("g.png"), radius, region, options, {}).range;
-        EXPECT_EQ(range, (BILHeightRange{want.lowest, want.highest}));
+        EXPECT_EQ(range, (bil::HeightRange{want.lowest, want.highest}));
         EXPECT_EQ(bil::regionHeightRange(view, radius, region, 16), range);
         EXPECT_EQ(levelsOf(QImage(path("g.-ht.png"))), want.levels);
     }
@@ -241,7 +241,7 @@ TEST(ExactMeans, AWindowWithoutAValidSampleHasNoMean)
     for (int i = 0; i < w * h; ++i)
         EXPECT_EQ(std::isnan(means[size_t(i)]), std::isnan(samples[size_t(i)]))
             << i << ": " << means[size_t(i)];
-    const BILHeightRange range = bil::regionHeightRange(view, 0, {0, 0, w, h}, 16);
+    const bil::HeightRange range = bil::regionHeightRange(view, 0, {0, 0, w, h}, 16);
     EXPECT_TRUE(std::isfinite(range.lowest) && std::isfinite(range.highest))
         << range.lowest << " to " << range.highest;
 }

@@ -163,7 +163,7 @@ TEST_F(ExportTest, FailuresAreReportedAndKeepWhatWasWritten)
     try {
         ExportBIL(path("blocked.png"), 0, 0, 0, w, h);
         FAIL() << "writing over a folder must fail";
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         EXPECT_TRUE(QString(e.what()).contains("blocked.-ht.png")) << e.what();
     }
     EXPECT_FALSE(QFile::exists(path("blocked.-tx.png")));
@@ -176,7 +176,7 @@ TEST_F(ExportTest, FailuresAreReportedAndKeepWhatWasWritten)
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(ExportBIL(path("keep.bmp"), 0, 0, 0, w, h), BILError);
+    EXPECT_THROW(ExportBIL(path("keep.bmp"), 0, 0, 0, w, h), bil::Error);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     QFile kept(path("keep.-tx.bmp"));
@@ -184,10 +184,10 @@ TEST_F(ExportTest, FailuresAreReportedAndKeepWhatWasWritten)
     EXPECT_EQ(kept.readAll(), "precious");
     EXPECT_EQ(QDir(dir.path()).entryList({"keep*"}, QDir::Files), QStringList{"keep.-tx.bmp"});
 
-    EXPECT_THROW(ExportBIL(path("nowhere/out.png"), 0, 0, 0, w, h), BILError);
+    EXPECT_THROW(ExportBIL(path("nowhere/out.png"), 0, 0, 0, w, h), bil::Error);
     for (const char *name : {"terrain.tif", "terrain"})
-        EXPECT_THROW(ExportBIL(path(name), 0, 0, 0, w, h), BILError) << name;
-    EXPECT_THROW(ExportBIL(path("out.png"), 0, 0, 0, w + 1, h), BILError);
+        EXPECT_THROW(ExportBIL(path(name), 0, 0, 0, w, h), bil::Error) << name;
+    EXPECT_THROW(ExportBIL(path("out.png"), 0, 0, 0, w + 1, h), bil::Error);
     EXPECT_TRUE(errors.isEmpty());
 }
 

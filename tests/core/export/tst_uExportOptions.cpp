@@ -44,7 +44,7 @@ protected:
 
 // The level of height h by the rule: its place between the range's ends times
 // the top level, in double precision, halves to even, clamped; a flat range is 0.
-int expectedLevel(int h, BILHeightRange range, double top)
+int expectedLevel(int h, bil::HeightRange range, double top)
 {
     if (range.lowest == range.highest) return 0;
     const double v = double(h - range.lowest) / double(range.highest - range.lowest) * top;
@@ -54,14 +54,14 @@ int expectedLevel(int h, BILHeightRange range, double top)
 // What a heightmap of the crop must hold by the rule, and the range it maps.
 struct Expected
 {
-    BILHeightRange range;
+    bil::HeightRange range;
     std::vector<int> levels;
 };
 
 // An 8-bit heightmap counts a missing sample as 0 m; a 16-bit one (top
 // 65535) leaves it out of the range and makes it black.
 Expected expectedHeightmap(int width, const std::vector<int16_t> &samples, int32_t noData,
-                           QRect crop, std::optional<BILHeightRange> fixed, double top)
+                           QRect crop, std::optional<bil::HeightRange> fixed, double top)
 {
     const bool leftOut = top == 65535;
     std::vector<std::optional<int>> heights; // the crop's samples as the depth's rule reads them
@@ -76,17 +76,17 @@ Expected expectedHeightmap(int width, const std::vector<int16_t> &samples, int32
     for (const std::optional<int> &h : heights)
         if (h) valid.push_back(*h);
     const auto [lo, hi] = std::minmax_element(valid.begin(), valid.end());
-    Expected e{fixed.value_or(BILHeightRange{int16_t(*lo), int16_t(*hi)}), {}};
+    Expected e{fixed.value_or(bil::HeightRange{int16_t(*lo), int16_t(*hi)}), {}};
     for (const std::optional<int> &h : heights)
         e.levels.push_back(h ? expectedLevel(*h, e.range, top) : 0);
     return e;
 }
 
-std::optional<BILHeightRange> exportCrop(const QString &file, QRect crop,
-                                         const BILExportOptions &options)
+std::optional<bil::HeightRange> exportCrop(const QString &file, QRect crop,
+                                           const bil::ExportOptions &options)
 {
-    const std::optional<BILExportReport> report = ExportBIL(
-        file, 0, crop.left(), crop.top(), crop.right() + 1, crop.bottom() + 1, options);
+    const std::optional<bil::ExportReport> report =
+        ExportBIL(file, 0, crop.left(), crop.top(), crop.right() + 1, crop.bottom() + 1, options);
     if (!report) return std::nullopt;
     return report->range;
 }
@@ -99,7 +99,7 @@ TEST_F(ExportOptionsTest, SixteenBitHeightmapsSpreadTheRangeOverEveryLevel)
         int width;
         std::vector<int16_t> samples;
         QRect crop;
-        std::optional<BILHeightRange> range = std::nullopt;
+        std::optional<bil::HeightRange> range = std::nullopt;
         int32_t noData = kLowest;
     } cases[] = {
         {"a flat region is all black", 3, {37, 37, 37, 37, 37, 37}, {0, 0, 3, 2}},
@@ -123,19 +123,19 @@ TEST_F(ExportOptionsTest, SixteenBitHeightmapsSpreadTheRangeOverEveryLevel)
          5,
          {-100, 0, 50, 100, 500, 199, 1, 200, 201, -1},
          {0, 0, 5, 2},
-         BILHeightRange{0, 200}},
+         bil::HeightRange{0, 200}},
         {"a fixed range of one height is all black",
          2,
          {-3, 7, 7, 90},
          {0, 0, 2, 2},
-         BILHeightRange{7, 7}},
+         bil::HeightRange{7, 7}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         setGrid(c.width, int(c.samples.size()) / c.width, c.samples, c.noData);
         const Expected want =
             expectedHeightmap(c.width, c.samples, c.noData, c.crop, c.range, 65535);
-        const std::optional<BILHeightRange> got =
+        const std::optional<bil::HeightRange> got =
             exportCrop(path("deep.png"), c.crop, {16, c.range, false});
         EXPECT_EQ(got, want.range);
         const QImage heightmap(path("deep.-ht.png"));
@@ -152,7 +152,7 @@ TEST_F(ExportOptionsTest, EightBitHeightmapsMapAFixedRangeAndClip)
                                           101,         199, 200, 250, kHighest, -1};
     const struct
     {
-        BILHeightRange range;
+        bil::HeightRange range;
         const char *extension;
     } cases[] = {
         {{0, 200}, ".png"},
@@ -190,13 +190,13 @@ TEST_F(ExportOptionsTest, PngHeightmapsCarryTheirRangeInTextChunks)
     const struct
     {
         int bits;
-        std::optional<BILHeightRange> range;
-        BILHeightRange said;
+        std::optional<bil::HeightRange> range;
+        bil::HeightRange said;
     } cases[] = {
         {8, std::nullopt, {-120, 3000}},
         {16, std::nullopt, {-120, 3000}},
-        {8, BILHeightRange{-500, 2500}, {-500, 2500}},
-        {16, BILHeightRange{-32767, 100}, {-32767, 100}},
+        {8, bil::HeightRange{-500, 2500}, {-500, 2500}},
+        {16, bil::HeightRange{-32767, 100}, {-32767, 100}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.bits << " bits");
@@ -348,7 +348,7 @@ TEST_F(ExportOptionsTest, WorldFilesOnlyWhereAskedAndPlaced)
     ASSERT_TRUE(exportCrop(path("nowhere.png"), {0, 0, 3, 2}, {16, std::nullopt, true}));
     EXPECT_EQ(files(), "nowhere.-ht.png nowhere.-tx.png");
 
-    BILGeoRef = BILGeoReference{10, 50, 0.25, 0.5, true};
+    BILGeoRef = bil::GeoReference{10, 50, 0.25, 0.5, true};
     ASSERT_TRUE(exportCrop(path("unasked.png"), {0, 0, 3, 2}, {8, std::nullopt, false}));
     ASSERT_TRUE(exportCrop(path("unasked.bmp"), {0, 0, 3, 2}, {8, std::nullopt, false}));
     ASSERT_TRUE(exportCrop(path("asked.bmp"), {1, 1, 2, 1}, {8, std::nullopt, true}));
@@ -371,12 +371,12 @@ TEST_F(ExportOptionsTest, WorldFilesOnlyWhereAskedAndPlaced)
 TEST_F(ExportOptionsTest, ImpossibleRequestsAreRefusedAndWriteNothing)
 {
     setGrid(3, 2, {1, 2, 3, 4, 5, 6});
-    BILGeoRef = BILGeoReference{10, 50, 0.25, 0.5, true};
+    BILGeoRef = bil::GeoReference{10, 50, 0.25, 0.5, true};
     const struct
     {
         const char *name;
         const char *file;
-        BILExportOptions options;
+        bil::ExportOptions options;
         const char *said;
     } cases[] = {
         {"a 16-bit BMP",
@@ -389,11 +389,11 @@ TEST_F(ExportOptionsTest, ImpossibleRequestsAreRefusedAndWriteNothing)
          "heightmaps are 8-bit, or 16-bit PNG"},
         {"a range upside down",
          "upside.png",
-         {8, BILHeightRange{10, 9}, true},
+         {8, bil::HeightRange{10, 9}, true},
          "The height range 10 to 9 is empty."},
         {"a 16-bit range upside down",
          "upside.png",
-         {16, BILHeightRange{kHighest, kLowest}, false},
+         {16, bil::HeightRange{kHighest, kLowest}, false},
          "is empty"},
     };
     for (const auto &c : cases) {
@@ -401,7 +401,7 @@ TEST_F(ExportOptionsTest, ImpossibleRequestsAreRefusedAndWriteNothing)
         try {
             exportCrop(path(c.file), {0, 0, 3, 2}, c.options);
             ADD_FAILURE() << "no error";
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             EXPECT_TRUE(QString(e.what()).contains(c.said)) << e.what();
         }
         EXPECT_EQ(files(), "");

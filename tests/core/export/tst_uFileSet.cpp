@@ -57,7 +57,7 @@ protected:
     {
         GridTest::SetUp();
         BILColorTableProblem.clear();
-        BILGeoRef = BILGeoReference{10, 50, 0.01, 0.01, true};
+        BILGeoRef = bil::GeoReference{10, 50, 0.01, 0.01, true};
         std::copy(std::begin(BILColors), std::end(BILColors), colorsBefore);
     }
     void TearDown() override
@@ -66,7 +66,7 @@ protected:
         BILGeoRef.reset();
         GridTest::TearDown();
     }
-    TAlphaColor colorsBefore[BILHeightCount];
+    TAlphaColor colorsBefore[bil::heightCount];
 };
 
 } // namespace
@@ -102,7 +102,7 @@ TEST_F(FullDiskExport, AnExportThatDoesNotFitLeavesTheEarlierFilesAsTheyWere)
         SCOPED_TRACE(c.what);
         const QString folder = path(QString::fromUtf8(c.what));
         FullDisk disk(folder);
-        BILExportOptions options;
+        bil::ExportOptions options;
         options.worldFiles = c.worldFiles;
         options.heightmapBits = c.heightmapBits;
         const QString name = folder + u'/' + QString::fromLatin1(c.name);
@@ -118,7 +118,7 @@ TEST_F(FullDiskExport, AnExportThatDoesNotFitLeavesTheEarlierFilesAsTheyWere)
         try {
             ExportBIL(name, 0, 0, 0, c.width, c.height, options);
             ADD_FAILURE() << "the export was said to succeed";
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             const QString reason =
                 disk.mounted() ? qt_error_string(ENOSPC) : qt_error_string(EFBIG);
             EXPECT_EQ(e.what(), QStringLiteral("Cannot write \"%1/%2\": %3")
@@ -145,7 +145,7 @@ TEST(FileSet, AFileThatCannotBePutInPlacePutsBackWhatWasReplaced)
         files.write(folder + "/blocked.png", "new");
         files.commit();
         ADD_FAILURE() << "the files were said to be in place";
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
             QStringLiteral("Cannot write \"%1/blocked.png\": ").arg(folder)))
             << e.what();
@@ -226,7 +226,7 @@ TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
             EXPECT_EQ(c.why, nullptr) << "the lock was taken over";
             EXPECT_EQ(contents(folder),
                       (std::map<QString, QByteArray>{{"a.-tx.png", "new"}, {"a.-ht.png", "new"}}));
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             ASSERT_NE(c.why, nullptr) << e.what();
             EXPECT_EQ(e.what(), QStringLiteral("Cannot write \"%1/a.-tx.png\": the folder's lock "
                                                "file \"%2\" %3.")
@@ -246,7 +246,7 @@ TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
             files.write(folder + "/a.-tx.png", "new");
             files.commit();
             ADD_FAILURE() << "a running process's lock was taken over";
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             EXPECT_EQ(e.what(),
                       QStringLiteral("Cannot write \"%1/a.-tx.png\": the folder's lock file "
                                      "\"%1/.relieva.lock\" belongs to process %2 on this "
@@ -284,7 +284,7 @@ TEST(FileSet, AHostileLockIsTakenOverWhenStaleElseRefusedWithinTheWait)
         {
             bil::FileSet patient(wait);
             patient.write(folder + "/a.-tx.png", "new");
-            EXPECT_THROW(patient.commit(), BILError);
+            EXPECT_THROW(patient.commit(), bil::Error);
         }
         EXPECT_EQ(told,
                   QStringList{QStringLiteral("Waiting up to 0.2 seconds for the folder's lock "
@@ -309,20 +309,20 @@ class EarlierSave : public FullDiskExport
 QStringList saveNames(const QString &name, int across, int down, bool unity, bool worldFiles,
                       bool sidecar)
 {
-    const BILExportNames names = BILExportFileNames(name);
+    const bil::ExportNames names = bil::exportFileNames(name);
     QStringList files;
     for (int r = 0; r < down; ++r)
         for (int c = 0; c < across; ++c) {
             const auto tile = [&](const QString &image) {
-                return across * down == 1 ? image : BILTileName(image, c, r, down, unity);
+                return across * down == 1 ? image : bil::tileName(image, c, r, down, unity);
             };
             const QString texture = tile(names.texture), heightmap = tile(names.heightmap);
             files << texture << heightmap;
             if (worldFiles) {
-                files << BILWorldFileName(texture);
+                files << bil::worldFileName(texture);
                 // A heightmap that is no picture has none.
                 if (QFileInfo(heightmap).suffix() == QFileInfo(texture).suffix())
-                    files << BILWorldFileName(heightmap);
+                    files << bil::worldFileName(heightmap);
             }
             if (sidecar) files << heightmap.left(heightmap.lastIndexOf(u'.')) + ".json";
         }
@@ -371,7 +371,7 @@ TEST_F(EarlierSave, FilesOfAnEarlierSaveUnderTheNameThatThisOneDoesNotWriteGo)
         for (const QString &name : others)
             writeFile(dir.filePath(name), "another's");
         const auto save = [&](const Save &s) {
-            BILExportOptions options;
+            bil::ExportOptions options;
             options.tilesAcross = s.across;
             options.tilesDown = s.down;
             options.unityTiles = s.unity;

@@ -15,7 +15,7 @@ TEST(Sidecar, ACellInDegreesIsMeasuredInMetresWhereItLies)
     bil::HeightmapFacts facts;
     facts.width = facts.height = 1201;
     const double cell = 3.0 / 3600;
-    facts.geo = BILGeoReference{11 - cell / 2, 57 + cell * 600.5, cell, cell, true};
+    facts.geo = bil::GeoReference{11 - cell / 2, 57 + cell * 600.5, cell, cell, true};
     const bil::Spacing s = bil::spacingOf(facts);
     EXPECT_EQ(s.units, "m");
     EXPECT_NEAR(s.y, 92.80, 0.01);
@@ -29,7 +29,7 @@ TEST(Sidecar, ItNamesTheCoordinateSystemAndTheBounds)
     bil::HeightmapFacts facts;
     facts.width = 4;
     facts.height = 2;
-    facts.geo = BILGeoReference{600000, 6400000, 30, 30, false, 32632};
+    facts.geo = bil::GeoReference{600000, 6400000, 30, 30, false, 32632};
     facts.range = {100, 200};
     const QJsonObject json = QJsonDocument::fromJson(bil::sidecarJson(facts)).object();
     EXPECT_EQ(json[u"epsg"].toInt(), 32632);

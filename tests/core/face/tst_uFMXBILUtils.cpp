@@ -118,12 +118,12 @@ TEST_F(BILTest, MapPositionIsTheCellCentreOfTheGeoreference)
     struct Case
     {
         const char *name;
-        std::optional<BILGeoReference> geo;
+        std::optional<bil::GeoReference> geo;
         double column, row;
         std::optional<QPointF> position;
     };
-    const BILGeoReference geographic{11.0, 58.0, 0.25, 0.125, true};
-    const BILGeoReference projected{500000, 6400000, 30, 30, false};
+    const bil::GeoReference geographic{11.0, 58.0, 0.25, 0.125, true};
+    const bil::GeoReference projected{500000, 6400000, 30, 30, false};
     const Case cases[] = {
         {"no georeference", std::nullopt, 0, 0, std::nullopt},
         {"the upper-left cell", geographic, 0, 0, QPointF(11.125, 57.9375)},

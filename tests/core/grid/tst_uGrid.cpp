@@ -42,10 +42,10 @@ TEST_F(GridValueTest, ALoadedValueLeavesTheGridHeldAlone)
     EXPECT_EQ(std::vector<int16_t>(grid->whole(), grid->whole() + 6),
               (std::vector<int16_t>{100, 200, 300, 400, 500, kLowest}));
 
-    const BILHeightRange range =
+    const bil::HeightRange range =
         bil::exportRegion(grid->view(), grid->geo, path("out.png"), 0, {0, 1, 2, 3}, {}, nullptr)
             .range;
-    EXPECT_EQ(range, BILHeightRange(0, 500)); // the missing sample counts as 0
+    EXPECT_EQ(range, bil::HeightRange(0, 500)); // the missing sample counts as 0
     EXPECT_EQ(QImage(path("out.-ht.png")).size(), QSize(2, 2));
 
     EXPECT_EQ(layout(), (Layout{false, 2, 2, kLowest}));
@@ -67,8 +67,8 @@ TEST_F(GridValueTest, ACancelAndARefusalLoadNothing)
     try {
         bil::loadGrid(path("value.raw"), callbacks);
         ADD_FAILURE() << "not refused";
-    } catch (const BILError &e) {
-        EXPECT_EQ(e.kind(), BILErrorKind::Refused);
+    } catch (const bil::Error &e) {
+        EXPECT_EQ(e.kind(), bil::ErrorKind::Refused);
         EXPECT_STREQ(e.what(), "Width or Height is not correct.");
     }
     EXPECT_TRUE(errors.isEmpty()); // nothing through the window's hook
@@ -80,7 +80,7 @@ TEST_F(GridValueTest, OneThreadOrSeveralWriteTheSameImages)
     bil::Grid grid = bil::Grid::ofWhole(300, 200, kLowest);
     for (int i = 0; i < 300 * 200; ++i)
         grid.whole()[i] = i % 7 == 0 ? kLowest : int16_t((uint32_t(i) * 2654435761u >> 20) % 900);
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.heightmapBits = 16;
     for (const int threads : {1, 3})
         bil::exportRegion(grid.view(), std::nullopt, path(QStringLiteral("t%1.png").arg(threads)),

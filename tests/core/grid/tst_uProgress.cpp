@@ -146,7 +146,7 @@ TEST_F(ProgressTest, WritingTellsEachImageAndAStopChangesNoFile)
     };
     for (const auto &c : cases) {
         const QString target = QDir(out).filePath(QString::fromLatin1(c.name));
-        BILExportOptions options;
+        bil::ExportOptions options;
         options.heightmapBits = c.bits;
         options.tilesAcross = options.tilesDown = c.tiles;
         options.worldFiles = true;
@@ -168,7 +168,8 @@ TEST_F(ProgressTest, WritingTellsEachImageAndAStopChangesNoFile)
         for (const size_t stopAt : {reports.size() / 2, reports.size() - 1}) {
             std::vector<Report> stopped;
             options.progress = recording(stopped, int(stopAt));
-            options.range = BILHeightRange(0, 1000); // other images than before, were they written
+            options.range =
+                bil::HeightRange(0, 1000); // other images than before, were they written
             EXPECT_THROW(bil::exportRegion(grid->view(), grid->geo, target, 2, {0, 0, 299, 1999},
                                            options, {}),
                          bil::Cancelled)
@@ -211,13 +212,13 @@ TEST_F(ProgressTest, ResamplingReprojectingAndFillingTellHowFarAndStopWhenAsked)
     } cases[] = {
         {"resampling", bil::Doing::Resampling,
          [&](const bil::Progress &p) {
-             bil::resampled(heights, grid->geo, 0, all, 150, 1000, BILResampling::Cubic, threads, p,
-                            file);
+             bil::resampled(heights, grid->geo, 0, all, 150, 1000, bil::Resampling::Cubic, threads,
+                            p, file);
          }},
         {"reprojecting", bil::Doing::Reprojecting,
          [&](const bil::Progress &p) {
              bil::toUtm(heights, *grid->geo, 0, all, bil::utmLayout(*grid->geo, all, 0, 0),
-                        BILResampling::Cubic, threads, p, file);
+                        bil::Resampling::Cubic, threads, p, file);
          }},
         {"filling", bil::Doing::Filling,
          [&](const bil::Progress &p) {

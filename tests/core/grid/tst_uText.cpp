@@ -44,5 +44,5 @@ TEST(BILStrToInt, ParsesTheProgramsIntegerForms)
         {"--1", 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(BILStrToInt(QByteArrayView(c.text)), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(bil::strToInt(QByteArrayView(c.text)), c.value) << '"' << c.text << '"';
 }

@@ -45,15 +45,15 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
         const bil::Grid source = load("geo.tif");
         ASSERT_TRUE(source.geo && source.geo->geographic);
 
-        for (const auto &[gdalName, kind] : {std::pair{"near", BILResampling::Nearest},
-                                             std::pair{"bilinear", BILResampling::Bilinear},
-                                             std::pair{"cubic", BILResampling::Cubic}}) {
+        for (const auto &[gdalName, kind] : {std::pair{"near", bil::Resampling::Nearest},
+                                             std::pair{"bilinear", bil::Resampling::Bilinear},
+                                             std::pair{"cubic", bil::Resampling::Cubic}}) {
             SCOPED_TRACE(gdalName);
             const bil::Grid ours =
                 bil::toUtm(source.view(), *source.geo, 0, {0, 0, w, h},
                            bil::utmLayout(*source.geo, {0, 0, w, h}, 0, 0), kind);
             ASSERT_TRUE(ours.geo);
-            const BILGeoReference &g = *ours.geo;
+            const bil::GeoReference &g = *ours.geo;
             EXPECT_EQ(g.epsg, epsg);
             EXPECT_NEAR(g.cellWidth, g.cellHeight, 1e-9); // square
             EXPECT_NEAR(g.cellHeight, 111.36, 0.05);      // a thousandth of a degree north-south
@@ -88,8 +88,8 @@ TEST_F(ResampleTest, UtmHeightsAreGdalwarps)
 TEST(Utm, RowsRunningNorthwardsLieAsRowsRunningSouthwards)
 {
     constexpr int w = 40, h = 30;
-    const BILGeoReference southwards{11, 57, 0.002, 0.001, true, 4326};
-    BILGeoReference northwards = southwards;
+    const bil::GeoReference southwards{11, 57, 0.002, 0.001, true, 4326};
+    bil::GeoReference northwards = southwards;
     northwards.top = southwards.top - h * southwards.cellHeight;
     northwards.cellHeight = -southwards.cellHeight;
     bil::Grid down = bil::Grid::ofReal(w, h), up = bil::Grid::ofReal(w, h);
@@ -109,15 +109,16 @@ TEST(Utm, RowsRunningNorthwardsLieAsRowsRunningSouthwards)
     EXPECT_NEAR(layout.left, expected.left, 1e-6);
     EXPECT_NEAR(layout.top, expected.top, 1e-6);
 
-    BILExportOptions options;
+    bil::ExportOptions options;
     options.utm = true;
     options.squareRegion = true;
     EXPECT_EQ(
         bil::planExport(w, h, northwards, QStringLiteral("n.png"), all, options).region.rows(),
         bil::planExport(w, h, southwards, QStringLiteral("s.png"), all, options).region.rows());
 
-    const bil::Grid a = bil::toUtm(down.view(), southwards, 0, all, expected, BILResampling::Cubic);
-    const bil::Grid b = bil::toUtm(up.view(), northwards, 0, all, layout, BILResampling::Cubic);
+    const bil::Grid a =
+        bil::toUtm(down.view(), southwards, 0, all, expected, bil::Resampling::Cubic);
+    const bil::Grid b = bil::toUtm(up.view(), northwards, 0, all, layout, bil::Resampling::Cubic);
     ASSERT_EQ(a.width(), b.width());
     ASSERT_EQ(a.height(), b.height());
     for (int i = 0; i < a.width() * a.height(); ++i) {
@@ -132,7 +133,7 @@ TEST(Utm, RowsRunningNorthwardsLieAsRowsRunningSouthwards)
 // export's memory check to weigh, not converted past an int's range.
 TEST(Utm, CellsTooSmallToCountAreTheMostAnIntHolds)
 {
-    const BILGeoReference tiny{11, 48, 1, 1e-12, true, 4326};
+    const bil::GeoReference tiny{11, 48, 1, 1e-12, true, 4326};
     const bil::UtmLayout layout = bil::utmLayout(tiny, {0, 0, 1, 1000}, 0, 0);
     EXPECT_EQ(layout.width, std::numeric_limits<int>::max());
     EXPECT_GE(layout.height, 1);
@@ -145,14 +146,14 @@ TEST(Utm, CellsTooSmallToCountAreTheMostAnIntHolds)
 // column of cells of its north-south size.)
 TEST(Utm, ASquareOnNoGroundIsRefused)
 {
-    const BILGeoReference thin{-0.0008333, 5e-315, 5e-315, 3e-5, true, 4326};
-    BILExportOptions options;
+    const bil::GeoReference thin{-0.0008333, 5e-315, 5e-315, 3e-5, true, 4326};
+    bil::ExportOptions options;
     options.utm = true;
     options.squareRegion = true;
     try {
         bil::planExport(1201, 1201, thin, QStringLiteral("thin.png"), {0, 0, 1201, 1201}, options);
         ADD_FAILURE() << "no error";
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         EXPECT_TRUE(QString(e.what()).contains(QStringLiteral("spans no ground"))) << e.what();
     }
     options.squareRegion = false;
@@ -177,17 +178,17 @@ TEST_F(ResampleTest, UtmHeightsBesideVoidsStayWithinThoseRead)
         QStringLiteral("Int16"));
     const bil::Grid source = load("geo.tif");
     ASSERT_TRUE(source.geo);
-    const BILGeoReference &from = *source.geo;
+    const bil::GeoReference &from = *source.geo;
     std::vector<QPointF> places; // each cell's centre in the source's samples, by gdaltransform
-    for (const auto &[gdalName, kind] : {std::pair{"cubic", BILResampling::Cubic},
-                                         std::pair{"bilinear", BILResampling::Bilinear}}) {
+    for (const auto &[gdalName, kind] : {std::pair{"cubic", bil::Resampling::Cubic},
+                                         std::pair{"bilinear", bil::Resampling::Bilinear}}) {
         SCOPED_TRACE(gdalName);
         const bil::Grid ours = bil::toUtm(source.view(), from, 0, {0, 0, w, h},
                                           bil::utmLayout(from, {0, 0, w, h}, 0, 0), kind);
         const bil::Grid expected = warped(ours, source, gdalName);
         ASSERT_EQ(expected.width(), ours.width());
         ASSERT_TRUE(expected.isReal());
-        const BILGeoReference &g = *ours.geo;
+        const bil::GeoReference &g = *ours.geo;
         if (places.empty()) {
             QByteArray centres;
             for (int y = 0; y < ours.height(); ++y)

@@ -26,7 +26,7 @@ namespace {
 struct OutsizeCase
 {
     const char *gdalName;
-    BILResampling kind;
+    bil::Resampling kind;
     int width, height;
     const char *terrain;
 };
@@ -41,11 +41,11 @@ TEST_F(ResampleTest, HeightsAreGdalsOutsizeResampling)
     });
     writeTerrain("whole", 61, 47, [](int, int) { return false; });
     const OutsizeCase cases[] = {
-        {"cubic", BILResampling::Cubic, 23, 17, "whole"},
-        {"bilinear", BILResampling::Bilinear, 150, 100, "holes"},
-        {"bilinear", BILResampling::Bilinear, 23, 40, "holes"},
-        {"near", BILResampling::Nearest, 150, 100, "holes"},
-        {"near", BILResampling::Nearest, 23, 17, "holes"},
+        {"cubic", bil::Resampling::Cubic, 23, 17, "whole"},
+        {"bilinear", bil::Resampling::Bilinear, 150, 100, "holes"},
+        {"bilinear", bil::Resampling::Bilinear, 23, 40, "holes"},
+        {"near", bil::Resampling::Nearest, 150, 100, "holes"},
+        {"near", bil::Resampling::Nearest, 23, 17, "holes"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 x %3 of %4")
@@ -103,14 +103,14 @@ TEST_F(ResampleTest, BesideMissingSamplesHeightsStayWithinThoseRead)
              "--calc=where(abs(A-830)<0.3, inf, where(abs(A-700)<0.3, -inf, A))"},
             dir.path());
     const OutsizeCase cases[] = {
-        {"cubic", BILResampling::Cubic, 150, 100, "voids"},
-        {"cubic", BILResampling::Cubic, 200, 200, "voids"},
-        {"cubic", BILResampling::Cubic, 23, 17, "voids"},
-        {"cubic", BILResampling::Cubic, 40, 37, "voids"},
-        {"bilinear", BILResampling::Bilinear, 150, 100, "voids"},
-        {"bilinear", BILResampling::Bilinear, 23, 17, "voids"},
-        {"cubic", BILResampling::Cubic, 150, 100, "infinite"},
-        {"cubic", BILResampling::Cubic, 23, 17, "infinite"},
+        {"cubic", bil::Resampling::Cubic, 150, 100, "voids"},
+        {"cubic", bil::Resampling::Cubic, 200, 200, "voids"},
+        {"cubic", bil::Resampling::Cubic, 23, 17, "voids"},
+        {"cubic", bil::Resampling::Cubic, 40, 37, "voids"},
+        {"bilinear", bil::Resampling::Bilinear, 150, 100, "voids"},
+        {"bilinear", bil::Resampling::Bilinear, 23, 17, "voids"},
+        {"cubic", bil::Resampling::Cubic, 150, 100, "infinite"},
+        {"cubic", bil::Resampling::Cubic, 23, 17, "infinite"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 x %3 of %4")
@@ -130,7 +130,7 @@ TEST_F(ResampleTest, BesideMissingSamplesHeightsStayWithinThoseRead)
         ASSERT_EQ(ours.width(), c.width);
         ASSERT_EQ(ours.height(), c.height);
         // The kernel's reach in source samples, widened when shrinking.
-        const double reach = c.kind == BILResampling::Cubic ? 2 : 1;
+        const double reach = c.kind == bil::Resampling::Cubic ? 2 : 1;
         const double reachX = reach * std::max(1.0, double(w) / c.width);
         const double reachY = reach * std::max(1.0, double(h) / c.height);
         int beside = 0, away = 0;

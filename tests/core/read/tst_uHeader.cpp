@@ -198,7 +198,7 @@ TEST_F(LoadTest, CancelledAndRefusedLoadsKeepTheGrid)
               "NCOLS 2\nNROWS 1\nBYTEORDER M\nNODATA 7\nULXMAP 10\nULYMAP 50\n"
               "XDIM 0.5\nYDIM 0.5\n"));
     const Layout held = layout();
-    const std::optional<BILGeoReference> geo = BILGeoRef;
+    const std::optional<bil::GeoReference> geo = BILGeoRef;
     ASSERT_EQ(held, (Layout{true, 2, 1, 7}));
     ASSERT_TRUE(geo.has_value());
     const auto unchanged = [&](const char *what) {
@@ -281,7 +281,7 @@ TEST_F(LoadTest, ATruncatedOrMissingSampleFileFailsAndKeepsThePreviousGrid)
     try {
         open(shortFile);
         FAIL() << "a short file must fail";
-    } catch (const BILError &e) {
+    } catch (const bil::Error &e) {
         const QString text = e.what();
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(shortFile))) << e.what();
         EXPECT_TRUE(text.contains("8 bytes")) << e.what();
@@ -296,12 +296,12 @@ TEST_F(LoadTest, ATruncatedOrMissingSampleFileFailsAndKeepsThePreviousGrid)
         {
             try {
                 open(path("gone.bil"));
-            } catch (const BILError &e) {
+            } catch (const bil::Error &e) {
                 EXPECT_TRUE(QString(e.what()).contains("gone.bil")) << e.what();
                 throw;
             }
         },
-        BILError);
+        bil::Error);
     EXPECT_EQ(layout(), good);
 
     // A later save exports what the window still shows.
@@ -356,7 +356,7 @@ TEST_F(LoadTest, MalformedInputsFailCleanly)
         QString failure;
         try {
             EXPECT_TRUE(open(path("bad.bil")).isNull()) << c.name;
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             failure = e.what();
         }
         if (!errors.isEmpty()) failure = errors.join(' ');
@@ -393,7 +393,7 @@ TEST_F(LoadTest, MalformedInputsFailCleanly)
         QString failure;
         try {
             OpenBILFile(path("bad.bil"), preview);
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             failure = e.what();
         }
         if (!failure.isEmpty()) {
@@ -420,7 +420,7 @@ TEST_F(LoadTest, MessagesNameFilesWithPercentSignsExactly)
         const auto thrown = [](const std::function<void()> &work) {
             try {
                 work();
-            } catch (const BILError &e) {
+            } catch (const bil::Error &e) {
                 return QString::fromUtf8(e.what());
             }
             return QString();
@@ -474,11 +474,11 @@ void expectOutOfMemory(const std::function<void()> &work, const QString &message
         setrlimit(RLIMIT_AS, &tight);
         try {
             work();
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             std::fprintf(stderr, "%s\n", e.what());
             std::_Exit(expected == e.what() ? 0 : 1);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "not a BILError: %s\n", e.what());
+            std::fprintf(stderr, "not a bil::Error: %s\n", e.what());
             std::_Exit(1);
         }
         std::_Exit(2); // no failure at all

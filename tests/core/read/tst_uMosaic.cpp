@@ -85,7 +85,7 @@ TEST_F(MosaicTest, TilesCutFromOneGridJoinIntoThatGridAndExportAsIt)
     for (const int radius : {0, 4})
         for (const int bits : {8, 16}) {
             SCOPED_TRACE(testing::Message() << "radius " << radius << ", " << bits << " bits");
-            BILExportOptions options;
+            bil::ExportOptions options;
             options.heightmapBits = bits;
             const bil::CellRegion all{0, 0, kWidth, kHeight};
             bil::exportRegion(whole->view(), whole->geo, path("whole.png"), radius, all, options,
@@ -144,7 +144,7 @@ TEST_F(MosaicTest, TilesThatDoNotFitTogetherAreRefusedByName)
         try {
             bil::loadMosaic({nw, other}, {});
             ADD_FAILURE() << "joined";
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             const QString text = QString::fromUtf8(e.what());
             EXPECT_TRUE(text.contains(c.why)) << e.what();
             EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(other))) << e.what();
@@ -163,8 +163,8 @@ TEST_F(MosaicTest, AMosaicBeyondMemoryIsRefusedByName)
     try {
         bil::loadMosaic({near, far}, {});
         ADD_FAILURE() << "not refused";
-    } catch (const BILError &e) {
-        EXPECT_EQ(e.kind(), BILErrorKind::Refused);
+    } catch (const bil::Error &e) {
+        EXPECT_EQ(e.kind(), bil::ErrorKind::Refused);
         const QString refusal = QString::fromUtf8(e.what());
         EXPECT_TRUE(refusal.startsWith(
             QStringLiteral("The mosaic of \"%1\" and 1 more: This grid of").arg(near)))

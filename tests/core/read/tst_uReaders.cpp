@@ -58,7 +58,7 @@ struct GdalView
     int width = 0, height = 0;
     bool storedAsIs = false; // 16-bit signed samples, which the program keeps as they are
     std::optional<double> noData;
-    std::optional<BILGeoReference> geo;
+    std::optional<bil::GeoReference> geo;
     std::vector<float> values; // every sample of these fixtures fits a float exactly
 };
 
@@ -92,7 +92,7 @@ protected:
         view.storedAsIs = info.type == "Int16" && info.driver != "AAIGrid";
         view.noData = info.noData;
         if (const auto &t = info.geoTransform)
-            view.geo = BILGeoReference{(*t)[0], (*t)[3], (*t)[1], -(*t)[5], info.geographic};
+            view.geo = bil::GeoReference{(*t)[0], (*t)[3], (*t)[1], -(*t)[5], info.geographic};
         // GDAL's own decoding of band 1, as little-endian floats.
         run({"gdal_translate", "-q", "-of", "ENVI", "-ot", "Float32", "-b", "1", name,
              "gdal-view.raw"});
@@ -387,7 +387,7 @@ TEST_F(ReaderTest, WhatCannotBeReadIsRefusedAndTheGridBeforeStays)
     open("good.bil");
     ASSERT_TRUE(errors.isEmpty());
     const Layout before = layout();
-    const std::optional<BILGeoReference> geoBefore = BILGeoRef;
+    const std::optional<bil::GeoReference> geoBefore = BILGeoRef;
     const std::vector<int16_t> raw(BILRaw, BILRaw + 35), working(BILData, BILData + 35);
     ASSERT_TRUE(geoBefore.has_value());
 
@@ -402,7 +402,7 @@ TEST_F(ReaderTest, WhatCannotBeReadIsRefusedAndTheGridBeforeStays)
         QImage preview;
         try {
             preview = open(c.file);
-        } catch (const BILError &e) {
+        } catch (const bil::Error &e) {
             failure = e.what();
             EXPECT_TRUE(failure.contains(QDir::toNativeSeparators(path(c.file)).chopped(4)))
                 << e.what();

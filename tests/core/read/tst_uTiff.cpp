@@ -366,7 +366,7 @@ TEST_F(TiffTest, BrokenFilesFailCleanlyAndKeepThePreviousGrid)
          "This file is too big.", nullptr},
     };
     const std::vector<int16_t> shown = {1, -2, 3, kLowest, 5, 6};
-    const BILGeoReference place{1, 2, 0.5, 0.25, true};
+    const bil::GeoReference place{1, 2, 0.5, 0.25, true};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = c.make();
@@ -385,7 +385,7 @@ TEST_F(TiffTest, BrokenFilesFailCleanlyAndKeepThePreviousGrid)
             try {
                 open(file);
                 ADD_FAILURE() << "no error";
-            } catch (const BILError &e) {
+            } catch (const bil::Error &e) {
                 const QString text = QString::fromStdString(e.what());
                 EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file))) << e.what();
                 EXPECT_TRUE(text.contains(c.thrown)) << e.what();
