@@ -190,10 +190,16 @@ bil::ReadGrid withPreview(bil::Grid grid, const bil::Progress &progress)
         std::vector<int16_t> working(size_t(image.width()));
         for (int j = jb; j < je; ++j) {
             const int64_t row = int64_t(std::min(j * step + step / 2, height - 1)) * width;
-            for (int i = 0; i < image.width(); ++i)
-                working[size_t(i)] = bil::workingSample(
-                    wholeMetres(heights, row + std::min(i * step + step / 2, width - 1)),
-                    heights.noData);
+            // Every cell is the common case: a plain pass along the row.
+            if (step == 1)
+                for (int i = 0; i < width; ++i)
+                    working[size_t(i)] =
+                        bil::workingSample(wholeMetres(heights, row + i), heights.noData);
+            else
+                for (int i = 0; i < image.width(); ++i)
+                    working[size_t(i)] = bil::workingSample(
+                        wholeMetres(heights, row + std::min(i * step + step / 2, width - 1)),
+                        heights.noData);
             bil::renderRow(lut, working.data(), image.width(),
                            reinterpret_cast<TAlphaColor *>(image.scanLine(j)));
             steps.advance(1);
