@@ -8,6 +8,7 @@
 #include "elevation/read/uLoad.h"
 #include "elevation/read/uMosaic.h"
 #include "elevation/read/uReader.h"
+#include "elevation/render/uColorTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -402,14 +403,26 @@ QString folderProblem(const QString &folder)
 
 int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&line)
 {
-    if (!options.colors.isEmpty()) {
-        LoadColorTable(options.colors);
-        if (!BILColorTableProblem.isEmpty()) {
-            log << "relieva: --colors: " << BILColorTableProblem << Qt::endl;
+    // The texture's colours: the table given, or the one the window reads.
+    CliOptions run = options;
+    QString table = options.colors;
+    if (table.isEmpty()) {
+        const QStringList places = BILColorTablePlaces();
+        const auto found = std::find_if(places.begin(), places.end(),
+                                        [](const QString &p) { return QFileInfo::exists(p); });
+        if (found != places.end()) table = *found;
+    }
+    if (!table.isEmpty()) {
+        bil::ColorTableRead read = bil::readColorTable(table);
+        if (!read.problem.isEmpty() && !options.colors.isEmpty()) {
+            log << "relieva: --colors: " << read.problem << Qt::endl;
             return CliExitUsage;
         }
-    } else if (!QFileInfo::exists(QStringLiteral("RELIEVA.txt")) &&
-               !QFileInfo::exists(BILDefaultColorTable())) {
+        if (!read.problem.isEmpty()) log << "relieva: warning: " << read.problem << Qt::endl;
+        if (read.colors)
+            run.exportOptions.colors =
+                std::make_shared<const bil::ColorLut>(std::move(*read.colors));
+    } else {
         // The window shows the transparent texture at once; here it would go unseen.
         log << "relieva: warning: no colour table, neither RELIEVA.txt in the working directory "
                "nor "
@@ -425,7 +438,7 @@ int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&
             << Qt::endl;
         return CliExitUsage;
     }
-    Batch batch(options, log, line);
+    Batch batch(run, log, line);
     return batch.run();
 }
 

@@ -455,22 +455,24 @@ bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x
                               options.tilesAcross > 1 || options.tilesDown > 1 ||
                               options.fillVoids > 0 || options.noMissing || options.squareRegion;
         bil::HeightRange range;
-        if (!fromHeld)
-            whileDoing(QStringLiteral("export \"%1\"").arg(nativePath(fileName)), [&] {
-                if (options.range) {
-                    range = fixedRange(radius, *options.range);
-                } else {
-                    SmoothBIL(radius);
-                    ScanBILRange(x0, y0, x1, y1);
-                    range = {double(BILMin), double(BILMax)};
-                }
-            });
+        bil::ExportOptions own = options;
+        whileDoing(QStringLiteral("export \"%1\"").arg(nativePath(fileName)), [&] {
+            if (!fromHeld && options.range) {
+                range = fixedRange(radius, *options.range);
+            } else if (!fromHeld) {
+                SmoothBIL(radius);
+                ScanBILRange(x0, y0, x1, y1);
+                range = {double(BILMin), double(BILMax)};
+            }
+            // The texture takes the table as it is now, as the globals' other users do.
+            own.colors =
+                std::make_shared<const ColorLut>(std::begin(BILColors), std::end(BILColors));
+        });
         const bool exact = !options.range && options.heightmapBits != 8;
         // Told once the writing has begun, when it can still be cancelled.
-        work = [=, colourProblem =
-                       std::exchange(BILColorTableProblem, QString())](const Progress &progress) {
+        work = [=, colourProblem = std::exchange(BILColorTableProblem, QString())](
+                   const Progress &progress) mutable {
             if (!colourProblem.isEmpty()) showError(colourProblem);
-            bil::ExportOptions own = options;
             own.progress = progress;
             if (fromHeld)
                 return std::optional(

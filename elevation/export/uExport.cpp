@@ -9,7 +9,6 @@
 #include "elevation/process/uReproject.h"
 #include "elevation/process/uResample.h"
 #include "elevation/process/uSmooth.h"
-#include "elevation/render/uColorTable.h"
 #include "elevation/render/uRender.h"
 
 #include <QDir>
@@ -185,9 +184,10 @@ bil::Image indexedImage(std::vector<TAlphaColor> palette, std::vector<uint8_t> i
 
 // The texture as palette indices when the colour table has at most 256
 // colours (a third of the bytes to compress), else as colours.
-bil::Image textureImage(WholeRows whole, const Region &r)
+bil::Image textureImage(WholeRows whole, const Region &r,
+                        const std::shared_ptr<const bil::ColorLut> &table)
 {
-    const bil::ColorLut colors = bil::colorLut(TextureColor);
+    const bil::ColorLut colors = table ? *table : bil::ColorLut(bil::heightCount, 0);
     std::unordered_map<TAlphaColor, uint8_t> index;
     std::vector<TAlphaColor> palette;
     std::vector<uint8_t> indices(colors.size());
@@ -389,8 +389,8 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
     bil::Steps steps(options.progress, bil::Doing::Writing, rows);
     for (const Part &part : parts)
         addImage(files, raw ? bil::ImageType::Png : type,
-                 textureImage(source.whole(part.region, scanning), part.region), part.names.texture,
-                 placedBy, part.region, threads, steps);
+                 textureImage(source.whole(part.region, scanning), part.region, options.colors),
+                 part.names.texture, placedBy, part.region, threads, steps);
     if (scanning) range = scan.range();
 
     for (const Part &part : parts) {
@@ -813,7 +813,6 @@ bil::ExportReport exportRegion(const HeightsView &heights,
     report.leftMissing = report.missing - report.filled - report.lowered;
     whileDoing(exporting(fileName), [&] {
         const bil::ImageType type = checkedType(fileName, options);
-        reportColorTableProblem(warn);
         bil::FileSet files({.waiting = warn, .progress = options.progress});
         const std::vector<Part> parts = partsOf(fileName, plan.region, options);
         report.range = writeParts(files, {source, radius}, geo, type, plan.region, parts, options,

@@ -68,7 +68,7 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<bil::Ge
 // Writes the images of region smoothed at radius, as ExportBIL does for the
 // grid held, as planExport plans them: voids filled first, the rest lowered
 // where options say so, then resampled or reprojected. Tells what was
-// written. warn hears why the colour table is of no use. Throws bil::Error
+// written. warn hears that it waits for another save's lock. Throws bil::Error
 // as planExport does, or when the images cannot be written. Both spread
 // over up to threads threads; the two images' encoders take that many each
 // while both run.

@@ -5,10 +5,12 @@
 #include "elevation/grid/uHeightRange.h"
 #include "elevation/grid/uProgress.h"
 #include "elevation/process/uResample.h"
+#include "elevation/render/uRender.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace bil {
@@ -56,6 +58,9 @@ struct ExportOptions
     // Hears how far the writing has got, image by image in bands of rows, and
     // may stop it: then no file is changed (unset: never stopped).
     bil::Progress progress{};
+    // The texture's colour of each height, by height + heightOffset, as the
+    // colour table gives it (unset: transparent).
+    std::shared_ptr<const ColorLut> colors{};
 };
 
 // What an export wrote, for the log and the note after a save.

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 TAlphaColor BILColors[bil::heightCount];
@@ -17,9 +16,7 @@ QString BILColorTableProblem;
 
 namespace {
 
-using ColorTable = std::array<TAlphaColor, bil::heightCount>;
-
-void fillColors(ColorTable &table, int from, int to, TAlphaColor color)
+void fillColors(bil::ColorLut &table, int from, int to, TAlphaColor color)
 {
     if (from <= to)
         std::fill(table.begin() + (from + bil::heightOffset),
@@ -75,61 +72,64 @@ void LoadColorTable()
 
 void LoadColorTable(const QString &path)
 {
-    BILColorTableProblem.clear();
-    QFile file(path);
+    bil::ColorTableRead read = bil::readColorTable(path);
+    BILColorTableProblem = std::move(read.problem);
     // What cannot be read leaves the table as it was.
+    if (read.colors) std::copy(read.colors->begin(), read.colors->end(), BILColors);
+}
+
+namespace bil {
+
+ColorTableRead readColorTable(const QString &path)
+{
+    QFile file(path);
     const auto unreadable = [&] {
-        BILColorTableProblem =
-            problem(file.fileName(), QStringLiteral("cannot be read (%1): textures will be "
-                                                    "transparent.")
-                                         .arg(file.errorString()));
+        return ColorTableRead{std::nullopt,
+                              problem(file.fileName(), QStringLiteral("cannot be read (%1): "
+                                                                      "textures will be "
+                                                                      "transparent.")
+                                                           .arg(file.errorString()))};
     };
     if (!file.open(QIODevice::ReadOnly)) return unreadable();
-    ColorTable table{};
+    ColorLut table(heightCount);
     bool first = true, anyLine = false, anyColor = false;
     TAlphaColor current = 0xFF000000;
-    int fillStart = bil::heightLowest;
+    int fillStart = heightLowest;
     try {
-        bil::forEachLine(file, [&](QByteArrayView line) {
+        forEachLine(file, [&](QByteArrayView line) {
             anyLine = true;
-            const auto fields = bil::splitFields(line);
+            const auto fields = splitFields(line);
             if (fields.size() != 4) {
                 first = false;
                 return;
             }
             anyColor = true;
-            const TAlphaColor color = MakeColor(bil::strToInt(fields[1]), bil::strToInt(fields[2]),
-                                                bil::strToInt(fields[3]));
+            const TAlphaColor color =
+                MakeColor(strToInt(fields[1]), strToInt(fields[2]), strToInt(fields[3]));
             if (first) {
                 first = false;
                 current = color;
                 return;
             }
             // Thresholds beyond 16 bits are brought to the nearer end of the table.
-            const int t =
-                std::clamp(bil::strToInt(fields[0]), bil::heightLowest, bil::heightHighest);
+            const int t = std::clamp(strToInt(fields[0]), heightLowest, heightHighest);
             fillColors(table, fillStart, t, current);
             fillStart = t + 1;
             current = color;
         });
-    } catch (const bil::Error &) {
+    } catch (const Error &) {
         return unreadable();
     }
-    if (!anyLine) {
-        BILColorTableProblem =
-            problem(file.fileName(), QStringLiteral("is empty: textures will be transparent."));
-        return;
-    }
-    if (!anyColor)
-        BILColorTableProblem =
-            problem(file.fileName(),
-                    QStringLiteral(
-                        "has no line of a height, red, green and blue: textures will be black."));
-    fillColors(table, fillStart, bil::heightHighest, current);
-    std::copy(table.begin(), table.end(), BILColors);
+    if (!anyLine)
+        return {std::nullopt, problem(file.fileName(),
+                                      QStringLiteral("is empty: textures will be transparent."))};
+    fillColors(table, fillStart, heightHighest, current);
+    return {std::move(table),
+            anyColor ? QString()
+                     : problem(file.fileName(),
+                               QStringLiteral("has no line of a height, red, green and blue: "
+                                              "textures will be black."))};
 }
-
-namespace bil {
 
 void reportColorTableProblem(const std::function<void(const QString &)> &tell)
 {

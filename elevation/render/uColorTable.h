@@ -5,12 +5,14 @@
 
 #include "common/uAlphaColor.h"
 #include "elevation/grid/uTypes.h"
+#include "elevation/render/uRender.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Colour of height h is BILColors[h + bil::heightOffset].
 extern TAlphaColor BILColors[bil::heightCount];
@@ -45,6 +47,16 @@ void LoadColorTable(const QString &path);
 extern QString BILColorTableProblem;
 
 namespace bil {
+
+// A colour table as its file gives it: the colour of every height, by
+// height + heightOffset, or none where the file cannot be read or is
+// empty; and why the table is of no use, where it is not.
+struct ColorTableRead
+{
+    std::optional<ColorLut> colors;
+    QString problem;
+};
+ColorTableRead readColorTable(const QString &path);
 
 // Tells, once, why the colour table that was read is of no use, if it is
 // not; called where a preview or a texture is about to use the table.

@@ -1522,6 +1522,9 @@ TEST_F(CliProgram, ACropReadsOnlyWhatItTouchesAndExportsAsTheWholeGridDoes)
     QDir::setCurrent(dir.path());
     LoadColorTable();
     QDir::setCurrent(before);
+    bil::ExportOptions reference;
+    reference.colors =
+        std::make_shared<const bil::ColorLut>(std::begin(BILColors), std::end(BILColors));
 
     const QStringList inputs[] = {
         {"tiled.tif"},
@@ -1534,7 +1537,7 @@ TEST_F(CliProgram, ACropReadsOnlyWhatItTouchesAndExportsAsTheWholeGridDoes)
         const QString corners =
             QStringLiteral("%1,%2,%3,%4").arg(crop.x0).arg(crop.y0).arg(crop.x1).arg(crop.y1);
         SCOPED_TRACE(corners.toStdString());
-        bil::exportRegion(whole->view(), whole->geo, path("ref/c.png"), 3, crop, {}, {});
+        bil::exportRegion(whole->view(), whole->geo, path("ref/c.png"), 3, crop, reference, {});
         for (const QStringList &input : inputs) {
             SCOPED_TRACE(input.last().toStdString());
             const ProgramRun run = relieva(
