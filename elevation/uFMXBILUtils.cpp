@@ -6,8 +6,13 @@
 #include "elevation/read/uHeader.h"
 #include "elevation/read/uMosaic.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 QString BILFileName;
@@ -24,6 +29,9 @@ std::optional<bil::GeoReference> BILGeoRef;
 
 std::function<void()> BILAskLayout;
 std::function<void(const QString &)> BILShowError;
+
+TAlphaColor BILColors[bil::heightCount];
+QString BILColorTableProblem;
 
 bil::Grid bil::heldGrid;
 
@@ -53,6 +61,22 @@ void showError(const QString &text)
     if (BILShowError) BILShowError(text);
 }
 
+// Tells, once, why the colour table that was read is of no use, if it is
+// not; called where a preview is about to use the table.
+void showColorTableProblem()
+{
+    if (!BILColorTableProblem.isEmpty()) showError(std::exchange(BILColorTableProblem, QString()));
+}
+
+// <prefix>/share/relieva/RELIEVA.txt for <prefix>/bin/relieva.
+QString installedColorTable()
+{
+    const QString program = bil::executablePath();
+    if (program.isEmpty()) return {};
+    return QDir::cleanPath(QFileInfo(program).absolutePath() +
+                           QStringLiteral("/" RELIEVA_DATA_FROM_BIN "/RELIEVA.txt"));
+}
+
 // Runs work; what it refuses is shown through the hook rather than thrown,
 // as the globals' callers expect of a refusal. Tells whether it was not.
 template <typename Work> bool refusalShown(Work work)
@@ -68,6 +92,45 @@ template <typename Work> bool refusalShown(Work work)
 }
 
 } // namespace
+
+TAlphaColor TextureColor(int16_t height)
+{
+    return BILColorOf(height);
+}
+
+QString &BILDefaultColorTable()
+{
+    static QString path = installedColorTable();
+    return path;
+}
+
+// Started from a desktop menu the working directory is the home folder,
+// which rarely holds a table of its own: hence the installed one.
+QStringList BILColorTablePlaces()
+{
+    QStringList places{QStringLiteral("RELIEVA.txt")};
+    if (!BILDefaultColorTable().isEmpty()) places << BILDefaultColorTable();
+    return places;
+}
+
+void LoadColorTable()
+{
+    BILColorTableProblem.clear();
+    for (const QString &path : BILColorTablePlaces()) {
+        if (QFile::exists(path)) {
+            LoadColorTable(path);
+            return;
+        }
+    }
+}
+
+void LoadColorTable(const QString &path)
+{
+    bil::ColorTableRead read = bil::readColorTable(path);
+    BILColorTableProblem = std::move(read.problem);
+    // What cannot be read leaves the table as it was.
+    if (read.colors) std::copy(read.colors->begin(), read.colors->end(), BILColors);
+}
 
 std::optional<int16_t> BILHeightAt(int x, int y)
 {
@@ -244,7 +307,7 @@ BILPreviewScale show(bil::ReadGrid &&read, QImage &preview)
         bil::heldGrid = std::move(grid);
     }
     preview = std::move(read.preview);
-    bil::reportColorTableProblem(showError);
+    showColorTableProblem();
     return read.scale;
 }
 

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,38 @@ std::optional<QPointF> BILMapPosition(double column, double row);
 // dialog (unset: a cancel); BILShowError shows a refusal (unset: ignored).
 extern std::function<void()> BILAskLayout;
 extern std::function<void(const QString &)> BILShowError;
+
+// Colour of height h is BILColors[h + bil::heightOffset].
+extern TAlphaColor BILColors[bil::heightCount];
+inline TAlphaColor &BILColorOf(int16_t h)
+{
+    return BILColors[h + bil::heightOffset];
+}
+
+TAlphaColor TextureColor(int16_t height);
+
+// The colour table installed with the program: <prefix>/share/relieva/RELIEVA.txt
+// for <prefix>/bin/relieva, found from the executable's own path.
+// Worked out on first use; tests point it elsewhere.
+QString &BILDefaultColorTable();
+
+// Where LoadColorTable looks, in its order: "RELIEVA.txt" (in the working
+// directory), then BILDefaultColorTable() where there is one.
+QStringList BILColorTablePlaces();
+
+// Reads "RELIEVA.txt" from the working directory, or BILDefaultColorTable()
+// when the working directory has none. Neither there: the table stays as it
+// was, and nothing is said.
+void LoadColorTable();
+// Reads the table at path, as above; a file that cannot be read, is empty or
+// holds no colour line sets BILColorTableProblem.
+void LoadColorTable(const QString &path);
+
+// Why the table that LoadColorTable found is of no use (it could not be read,
+// is empty, or holds no colour line), or empty when it is fine. The first
+// preview or export that uses the table shows it through BILShowError and
+// clears it.
+extern QString BILColorTableProblem;
 
 TAlphaColor HeightColor(int16_t height);
 void ScanBILRange(int x0, int y0, int x1, int y1);

@@ -4,15 +4,10 @@
 #include "elevation/grid/uText.h"
 #include "elevation/render/uRender.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <utility>
-
-TAlphaColor BILColors[bil::heightCount];
-QString BILColorTableProblem;
 
 namespace {
 
@@ -23,14 +18,6 @@ void fillColors(bil::ColorLut &table, int from, int to, TAlphaColor color)
                   table.begin() + (to + bil::heightOffset) + 1, color);
 }
 
-QString installedColorTable()
-{
-    const QString program = bil::executablePath();
-    if (program.isEmpty()) return {};
-    return QDir::cleanPath(QFileInfo(program).absolutePath() +
-                           QStringLiteral("/" RELIEVA_DATA_FROM_BIN "/RELIEVA.txt"));
-}
-
 QString problem(const QString &path, const QString &what)
 {
     return QStringLiteral("The colour table \"%1\" %2")
@@ -38,45 +25,6 @@ QString problem(const QString &path, const QString &what)
 }
 
 } // namespace
-
-TAlphaColor TextureColor(int16_t height)
-{
-    return BILColorOf(height);
-}
-
-QString &BILDefaultColorTable()
-{
-    static QString path = installedColorTable();
-    return path;
-}
-
-// Started from a desktop menu the working directory is the home folder,
-// which rarely holds a table of its own: hence the installed one.
-QStringList BILColorTablePlaces()
-{
-    QStringList places{QStringLiteral("RELIEVA.txt")};
-    if (!BILDefaultColorTable().isEmpty()) places << BILDefaultColorTable();
-    return places;
-}
-
-void LoadColorTable()
-{
-    BILColorTableProblem.clear();
-    for (const QString &path : BILColorTablePlaces()) {
-        if (QFile::exists(path)) {
-            LoadColorTable(path);
-            return;
-        }
-    }
-}
-
-void LoadColorTable(const QString &path)
-{
-    bil::ColorTableRead read = bil::readColorTable(path);
-    BILColorTableProblem = std::move(read.problem);
-    // What cannot be read leaves the table as it was.
-    if (read.colors) std::copy(read.colors->begin(), read.colors->end(), BILColors);
-}
 
 namespace bil {
 
@@ -129,13 +77,6 @@ ColorTableRead readColorTable(const QString &path)
                      : problem(file.fileName(),
                                QStringLiteral("has no line of a height, red, green and blue: "
                                               "textures will be black."))};
-}
-
-void reportColorTableProblem(const std::function<void(const QString &)> &tell)
-{
-    if (BILColorTableProblem.isEmpty()) return;
-    const QString text = std::exchange(BILColorTableProblem, QString());
-    if (tell) tell(text);
 }
 
 } // namespace bil
