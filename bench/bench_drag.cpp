@@ -1,7 +1,7 @@
 // Dragging a crop line over the preview of a full-capacity grid: one pointer
 // move is the handler, the crop display and the repaint of what changed.
 #include "bench/terrain.h"
-#include "components/uFMXLine.h"
+#include "components/uLineShape.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uFrmMain.h"
 
@@ -56,7 +56,7 @@ void BM_DragLine(benchmark::State &state)
     QApplication::processEvents();
     openInWindow(window, BenchGridFile());
     QWidget *image = window.findChild<QWidget *>(QStringLiteral("Image1"));
-    auto *line = window.findChild<TFMXLine *>(QStringLiteral("LineX0"));
+    auto *line = window.findChild<LineShape *>(QStringLiteral("LineX0"));
     PaintCounter counter;
     image->installEventFilter(&counter);
     QApplication::processEvents();

@@ -1,7 +1,7 @@
 // One repaint of the icon widgets, as the window does on every hover, press
 // and resize: a flat button with its icon and caption, and a corner arrow.
 #include "components/uFMXFlatBtn.h"
-#include "components/uFMXPath.h"
+#include "components/uPathShape.h"
 #include "components/uSVGData.h"
 
 #include <QImage>
@@ -39,7 +39,7 @@ BENCHMARK(BM_FlatBtnRepaint)->Arg(1)->Arg(2);
 
 void BM_PathRepaint(benchmark::State &state)
 {
-    TFMXPath path;
+    PathShape path;
     path.resize(20, 20);
     path.setData(QString::fromLatin1(SVGCornerTopLeft));
     repaint(state, path);

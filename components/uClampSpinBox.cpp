@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <limits>
 
-TClampSpinBox::TClampSpinBox(QWidget *AOwner) : QSpinBox(AOwner)
+ClampSpinBox::ClampSpinBox(QWidget *AOwner) : QSpinBox(AOwner)
 {
     setKeyboardTracking(false);
 }
 
-void TClampSpinBox::setDegrees(Degrees degreesAxis, CellOf degreesToCell)
+void ClampSpinBox::setDegrees(Degrees degreesAxis, CellOf degreesToCell)
 {
     axis = degreesAxis;
     cellOf = std::move(degreesToCell);
 }
 
-std::optional<double> TClampSpinBox::degrees(const QString &input) const
+std::optional<double> ClampSpinBox::degrees(const QString &input) const
 {
     if (!cellOf) return std::nullopt;
     static const QRegularExpression inDegrees(
@@ -31,7 +31,7 @@ std::optional<double> TClampSpinBox::degrees(const QString &input) const
     return mark == u'W' || mark == u'S' ? -value : value;
 }
 
-QStringView TClampSpinBox::number(const QString &input) const
+QStringView ClampSpinBox::number(const QString &input) const
 {
     QStringView text(input);
     if (text.startsWith(prefix())) text = text.mid(prefix().size());
@@ -39,7 +39,7 @@ QStringView TClampSpinBox::number(const QString &input) const
     return text.trimmed();
 }
 
-std::optional<int> TClampSpinBox::clampedValue(const QString &input) const
+std::optional<int> ClampSpinBox::clampedValue(const QString &input) const
 {
     const QStringView text = number(input);
     static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
@@ -53,7 +53,7 @@ std::optional<int> TClampSpinBox::clampedValue(const QString &input) const
     return static_cast<int>(std::clamp<qlonglong>(value, minimum(), maximum()));
 }
 
-QValidator::State TClampSpinBox::validate(QString &input, int &pos) const
+QValidator::State ClampSpinBox::validate(QString &input, int &pos) const
 {
     const QValidator::State state = QSpinBox::validate(input, pos);
     // A sign alone is the start of a number that may lie beyond the range;
@@ -69,7 +69,7 @@ QValidator::State TClampSpinBox::validate(QString &input, int &pos) const
     return state;
 }
 
-void TClampSpinBox::fixup(QString &input) const
+void ClampSpinBox::fixup(QString &input) const
 {
     std::optional<int> value = clampedValue(input);
     if (const std::optional<double> d = degrees(input); d && !value)
@@ -81,7 +81,7 @@ void TClampSpinBox::fixup(QString &input) const
         QSpinBox::fixup(input);
 }
 
-QAbstractSpinBox::StepEnabled TClampSpinBox::stepEnabled() const
+QAbstractSpinBox::StepEnabled ClampSpinBox::stepEnabled() const
 {
     // A step commits typed text first, so with text pending either step is
     // allowed; the step itself stays within the range.

@@ -9,12 +9,12 @@
 #include <functional>
 #include <optional>
 
-class TClampSpinBox : public QSpinBox
+class ClampSpinBox : public QSpinBox
 {
     Q_OBJECT
 
 public:
-    explicit TClampSpinBox(QWidget *AOwner = nullptr);
+    explicit ClampSpinBox(QWidget *AOwner = nullptr);
 
     // A value typed in degrees: "11.5°", or with the hemisphere, "11.5E" or
     // "11.5W" across, "57.3N" or "57.3S" down (west and south negative),

@@ -2,9 +2,9 @@
 
 #include <QMouseEvent>
 
-TClickLabel::TClickLabel(QWidget *AOwner) : QLabel(AOwner) {}
+ClickLabel::ClickLabel(QWidget *AOwner) : QLabel(AOwner) {}
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent *event)
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

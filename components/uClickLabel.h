@@ -4,12 +4,12 @@
 
 #include <QLabel>
 
-class TClickLabel : public QLabel
+class ClickLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit TClickLabel(QWidget *AOwner = nullptr);
+    explicit ClickLabel(QWidget *AOwner = nullptr);
 
 signals:
     void clicked();

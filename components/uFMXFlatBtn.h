@@ -142,5 +142,5 @@ private:
     bool FColorDot = false;
     bool FFocusRing = false; // focus came from the keyboard
     TPaintHandler FPaint = nullptr;
-    TSVGIconCache FIcon;
+    SvgIconCache FIcon;
 };

@@ -58,7 +58,7 @@ TFMXFrmAbout::TFMXFrmAbout(QWidget *AOwner)
         label->setFont(tahoma(15));
     ui->ButtonOK->setFont(QFont(QStringLiteral("Tahoma")));
     connect(ui->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->LbURL, &TClickLabel::clicked, this, &TFMXFrmAbout::LbURLClick);
+    connect(ui->LbURL, &ClickLabel::clicked, this, &TFMXFrmAbout::LbURLClick);
     FormCreate();
 }
 

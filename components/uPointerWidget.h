@@ -7,7 +7,7 @@
 #include <QPointF>
 #include <QWidget>
 
-class TPointerWidget : public QWidget
+class PointerWidget : public QWidget
 {
     Q_OBJECT
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QStyle>
 
-TRectangle::TRectangle(QWidget *AOwner) : QWidget(AOwner) {}
+RectangleShape::RectangleShape(QWidget *AOwner) : QWidget(AOwner) {}
 
-void TRectangle::setFill(const QColor &color)
+void RectangleShape::setFill(const QColor &color)
 {
     if (color == FFill) return;
     FFill = color;
@@ -13,7 +13,7 @@ void TRectangle::setFill(const QColor &color)
 }
 
 // A fill has no size of its own: a layout inside decides, else a swatch of icon size.
-QSize TRectangle::sizeHint() const
+QSize RectangleShape::sizeHint() const
 {
     const QSize held = QWidget::sizeHint();
     if (held.isValid()) return held;
@@ -22,13 +22,13 @@ QSize TRectangle::sizeHint() const
 }
 
 // Empty, it may shrink to nothing.
-QSize TRectangle::minimumSizeHint() const
+QSize RectangleShape::minimumSizeHint() const
 {
     const QSize held = QWidget::minimumSizeHint();
     return held.isValid() ? held : QSize(0, 0);
 }
 
-void TRectangle::paintEvent(QPaintEvent *)
+void RectangleShape::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), FFill);
 }

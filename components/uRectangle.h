@@ -6,13 +6,13 @@
 #include <QColor>
 #include <QWidget>
 
-class TRectangle : public QWidget
+class RectangleShape : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor fill READ fill WRITE setFill)
 
 public:
-    explicit TRectangle(QWidget *AOwner = nullptr);
+    explicit RectangleShape(QWidget *AOwner = nullptr);
 
     QColor fill() const { return FFill; }
     void setFill(const QColor &color);

@@ -36,8 +36,8 @@ void DrawSVGPath(QPainter &painter, const QString &data, const QRectF &target, c
     renderer.render(&painter, target);
 }
 
-void TSVGIconCache::draw(QPainter &painter, const QString &data, const QRectF &target,
-                         const QColor &fill, const QColor &stroke, qreal strokeWidth)
+void SvgIconCache::draw(QPainter &painter, const QString &data, const QRectF &target,
+                        const QColor &fill, const QColor &stroke, qreal strokeWidth)
 {
     if (data.isEmpty() || target.isEmpty()) return;
     const QTransform device = painter.deviceTransform();

@@ -23,7 +23,7 @@ void DrawSVGPath(QPainter &painter, const QString &data, const QRectF &target, c
 // once per size, colours, device scale and sub-pixel position, and later
 // paints only blit it. A few variants are kept, so that states a widget
 // alternates between (hovered, pressed) do not render again.
-class TSVGIconCache
+class SvgIconCache
 {
 public:
     void draw(QPainter &painter, const QString &data, const QRectF &target, const QColor &fill,

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-bool TBackgroundWork::run(bil::Doing doing, const QString &file,
-                          const std::function<void(const bil::Progress &)> &work)
+bool BackgroundWork::run(bil::Doing doing, const QString &file,
+                         const std::function<void(const bil::Progress &)> &work)
 {
     std::atomic<bool> stop{false};
     // The latest report, read here ten times a second rather than sent at each band.
@@ -66,7 +66,7 @@ bool TBackgroundWork::run(bil::Doing doing, const QString &file,
     return !cancelled;
 }
 
-void TBackgroundWork::cancel()
+void BackgroundWork::cancel()
 {
     if (stopFlag) stopFlag->store(true);
 }

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <functional>
 
-class TBackgroundWork : public QObject
+class BackgroundWork : public QObject
 {
     Q_OBJECT
 

@@ -4,11 +4,11 @@
 
 #include "components/uClampSpinBox.h"
 #include "components/uFMXFlatBtn.h"
-#include "components/uFMXLine.h"
-#include "components/uFMXNote.h"
-#include "components/uFMXProgress.h"
 #include "components/uFMXTheme.h"
 #include "components/uFMXUtils.h"
+#include "components/uLineShape.h"
+#include "components/uNote.h"
+#include "components/uProgressPanel.h"
 #include "components/uSVGData.h"
 #include "elevation/export/uEngines.h"
 #include "elevation/process/uReproject.h"
@@ -97,7 +97,7 @@ QString ForceExtension(const QString &path, const QString &extension)
 TFrmMain::TFrmMain(std::function<void()> showAbout, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrmMain>()), showAbout(std::move(showAbout)),
       OpenDialog1(new QFileDialog(this)), SaveDialog1(new QFileDialog(this)), saveChoices(nullptr),
-      note(nullptr), work(new TBackgroundWork(this)), progress(nullptr), crop(new CropModel(this))
+      note(nullptr), work(new BackgroundWork(this)), progress(nullptr), crop(new CropModel(this))
 {
     ui->setupUi(this);
     FormCreate();
@@ -146,7 +146,7 @@ void TFrmMain::createDialogs()
     // The export's further choices sit under the types, which a platform's
     // own dialog would have no room for.
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    saveChoices = new TSaveChoices(SaveDialog1);
+    saveChoices = new SaveChoices(SaveDialog1);
     if (auto *grid = qobject_cast<QGridLayout *>(SaveDialog1->layout()))
         grid->addWidget(saveChoices, grid->rowCount(), 0, 1, grid->columnCount());
     saveChoices->setState(savedChoices());
@@ -154,7 +154,7 @@ void TFrmMain::createDialogs()
 
 void TFrmMain::followSaveDialog()
 {
-    connect(saveChoices, &TSaveChoices::engineChosen, this, [this](const bil::Engine *engine) {
+    connect(saveChoices, &SaveChoices::engineChosen, this, [this](const bil::Engine *engine) {
         SaveDialog1->selectNameFilter(SaveDialog1->nameFilters().value(saveTypeFor(engine)));
         followSaveName();
     });
@@ -236,25 +236,25 @@ void TFrmMain::wireKeys()
 
 void TFrmMain::createOverlays()
 {
-    note = new TFMXNote(ui->Image1);
+    note = new Note(ui->Image1);
     note->setObjectName(QStringLiteral("note"));
-    progress = new TFMXProgress(ui->Image1, frmMainTexts().cancelButton);
+    progress = new ProgressPanel(ui->Image1, frmMainTexts().cancelButton);
     progress->setObjectName(QStringLiteral("progress"));
-    connect(progress, &TFMXProgress::cancelled, work, &TBackgroundWork::cancel);
-    connect(work, &TBackgroundWork::progressed, this,
+    connect(progress, &ProgressPanel::cancelled, work, &BackgroundWork::cancel);
+    connect(work, &BackgroundWork::progressed, this,
             [this](bil::Doing doing, const QString &file, double done) {
                 progress->showProgress(
                     doingText(doing).arg(QFileInfo(file).fileName(),
                                          QString::number(int(std::floor(done * 100)))),
                     done);
             });
-    connect(work, &TBackgroundWork::ended, progress, &QWidget::hide);
+    connect(work, &BackgroundWork::ended, progress, &QWidget::hide);
     // Escape stops the work under way; it means nothing otherwise.
     cancelAction = new QAction(this);
     cancelAction->setObjectName(QStringLiteral("cancelWork"));
     cancelAction->setShortcut(Qt::Key_Escape);
     cancelAction->setEnabled(false);
-    connect(cancelAction, &QAction::triggered, work, &TBackgroundWork::cancel);
+    connect(cancelAction, &QAction::triggered, work, &BackgroundWork::cancel);
     addAction(cancelAction);
 }
 
@@ -264,20 +264,20 @@ void TFrmMain::wirePreview()
     ui->Path2->setData(QString::fromLatin1(SVGCornerBottomRight));
 
     connect(crop, &CropModel::rectChanged, this, &TFrmMain::LineDisp);
-    connect(ui->Image1, &TFMXImage::resized, this, &TFrmMain::Image1Resize);
-    connect(ui->Image1, &TFMXImage::pressed, this, &TFrmMain::Image1MouseDown);
-    connect(ui->Image1, &TFMXImage::moved, this, &TFrmMain::Image1MouseMove);
-    connect(ui->Image1, &TFMXImage::released, this, &TFrmMain::Image1MouseUp);
-    connect(ui->LineX0, &TFMXLine::pressed, this, &TFrmMain::LineX0MouseDown);
-    connect(ui->LineX1, &TFMXLine::pressed, this, &TFrmMain::LineX1MouseDown);
-    connect(ui->LineY0, &TFMXLine::pressed, this, &TFrmMain::LineY0MouseDown);
-    connect(ui->LineY1, &TFMXLine::pressed, this, &TFrmMain::LineY1MouseDown);
-    connect(ui->LineX0, &TFMXLine::moved, this, &TFrmMain::LineX0MouseMove);
-    connect(ui->LineX1, &TFMXLine::moved, this, &TFrmMain::LineX1MouseMove);
-    connect(ui->LineY0, &TFMXLine::moved, this, &TFrmMain::LineY0MouseMove);
-    connect(ui->LineY1, &TFMXLine::moved, this, &TFrmMain::LineY1MouseMove);
-    for (TFMXLine *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1}) {
-        connect(line, &TFMXLine::released, this, &TFrmMain::LineXYMouseUp);
+    connect(ui->Image1, &FittedImage::resized, this, &TFrmMain::Image1Resize);
+    connect(ui->Image1, &FittedImage::pressed, this, &TFrmMain::Image1MouseDown);
+    connect(ui->Image1, &FittedImage::moved, this, &TFrmMain::Image1MouseMove);
+    connect(ui->Image1, &FittedImage::released, this, &TFrmMain::Image1MouseUp);
+    connect(ui->LineX0, &LineShape::pressed, this, &TFrmMain::LineX0MouseDown);
+    connect(ui->LineX1, &LineShape::pressed, this, &TFrmMain::LineX1MouseDown);
+    connect(ui->LineY0, &LineShape::pressed, this, &TFrmMain::LineY0MouseDown);
+    connect(ui->LineY1, &LineShape::pressed, this, &TFrmMain::LineY1MouseDown);
+    connect(ui->LineX0, &LineShape::moved, this, &TFrmMain::LineX0MouseMove);
+    connect(ui->LineX1, &LineShape::moved, this, &TFrmMain::LineX1MouseMove);
+    connect(ui->LineY0, &LineShape::moved, this, &TFrmMain::LineY0MouseMove);
+    connect(ui->LineY1, &LineShape::moved, this, &TFrmMain::LineY1MouseMove);
+    for (LineShape *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1}) {
+        connect(line, &LineShape::released, this, &TFrmMain::LineXYMouseUp);
         // The lines sit on the grid's edge cells: the readout follows the pointer over them.
         line->setMouseTracking(true);
         line->installEventFilter(this);
@@ -287,8 +287,8 @@ void TFrmMain::wirePreview()
 void TFrmMain::wireCornerBoxes()
 {
     // On a grid that says where it lies, the corners take degrees too.
-    using Degrees = TClampSpinBox::Degrees;
-    const auto degrees = [this](TClampSpinBox *box, Degrees axis, bool first) {
+    using Degrees = ClampSpinBox::Degrees;
+    const auto degrees = [this](ClampSpinBox *box, Degrees axis, bool first) {
         box->setDegrees(axis, [this, across = axis == Degrees::Across, first](double d) {
             return cornerCell(across, first, d);
         });
@@ -306,9 +306,9 @@ void TFrmMain::wireCornerBoxes()
 // The note gives way to the next thing the user does with the preview or a box.
 void TFrmMain::dismissNoteOnInput()
 {
-    connect(ui->Image1, &TFMXImage::pressed, note, &TFMXNote::dismiss);
-    for (TFMXLine *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
-        connect(line, &TFMXLine::pressed, note, &TFMXNote::dismiss);
+    connect(ui->Image1, &FittedImage::pressed, note, &Note::dismiss);
+    for (LineShape *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
+        connect(line, &LineShape::pressed, note, &Note::dismiss);
     for (QSpinBox *box :
          {ui->SpinBox1, ui->SpinBoxX0, ui->SpinBoxY0, ui->SpinBoxX1, ui->SpinBoxY1}) {
         box->installEventFilter(this);
@@ -364,7 +364,7 @@ void TFrmMain::showEvent(QShowEvent *event)
 bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) note->dismiss();
-    if (auto *line = qobject_cast<TFMXLine *>(watched)) {
+    if (auto *line = qobject_cast<LineShape *>(watched)) {
         if (event->type() == QEvent::MouseMove)
             ui->Image1->pointerAt(ui->Image1->mapFromGlobal(
                 line->mapToGlobal(static_cast<QMouseEvent *>(event)->position())));
@@ -381,7 +381,7 @@ void TFrmMain::ThemeUpdate()
     ui->Path2->setStrokeColor(color);
     ui->Path1->setFillColor(color);
     ui->Path2->setFillColor(color);
-    for (TFMXLine *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
+    for (LineShape *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
         line->setStrokeColor(color);
     note->ThemeUpdate();
     progress->setColors(note->backgroundColor(), note->borderColor(), note->textColor(),
@@ -394,15 +394,15 @@ void TFrmMain::ThemeUpdate()
 void TFrmMain::Image1Resize()
 {
     const int wc = ui->Image1->width(), hc = ui->Image1->height();
-    const TImageFit fit = ui->Image1->fit();
+    const ImageFit fit = ui->Image1->fit();
     // Lines over an empty preview would mean nothing.
-    for (TFMXLine *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
+    for (LineShape *line : {ui->LineX0, ui->LineX1, ui->LineY0, ui->LineY1})
         line->setVisible(wc > 0 && fit.zoom > 0);
     if (wc <= 0) return;
     BILZoom = fit.zoom / float(grid.step);
     BILOffsetX = fit.offsetX;
     BILOffsetY = fit.offsetY;
-    constexpr int t = TFMXLine::Thickness;
+    constexpr int t = LineShape::Thickness;
     ui->LineX0->resize(t, hc);
     ui->LineX1->resize(t, hc);
     ui->LineY0->resize(wc, t);
@@ -424,7 +424,7 @@ void TFrmMain::LineDisp()
     }
     const double zoom = BILZoom;
     // The far lines draw on their far edge, so their strip ends at the boundary.
-    constexpr int t = TFMXLine::Thickness;
+    constexpr int t = LineShape::Thickness;
     ui->LineX0->setPosition({x0 * zoom + BILOffsetX, 0});
     ui->LineX1->setPosition({x1 * zoom + BILOffsetX - t, 0});
     ui->LineY0->setPosition({0, y0 * zoom + BILOffsetY});
@@ -500,7 +500,7 @@ void TFrmMain::LineY1MouseMove(QPointF p)
     lineMoved(CropDrag::LineY1, ui->LineY1, p);
 }
 
-void TFrmMain::lineMoved(CropDrag drag, const TFMXLine *line, QPointF p)
+void TFrmMain::lineMoved(CropDrag drag, const LineShape *line, QPointF p)
 {
     crop->dragTo(drag, cellAt(line->mapTo(ui->Image1, p)));
 }

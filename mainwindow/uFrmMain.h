@@ -19,16 +19,16 @@
 
 class QAction;
 class QFileDialog;
-class TBackgroundWork;
-class TFMXProgress;
+class BackgroundWork;
+class ProgressPanel;
 class QMimeData;
 class CropModel;
 enum class CropDrag;
 enum class DialogFolder;
 class TFMXFlatBtn;
-class TFMXLine;
-class TFMXNote;
-class TSaveChoices;
+class LineShape;
+class Note;
+class SaveChoices;
 namespace Ui {
 class TFrmMain;
 }
@@ -137,7 +137,7 @@ private:
     // The cell under a point of the preview, outside the grid too.
     QPoint cellAt(QPointF p) const;
     // A move of line, pressed for drag: the crop follows it.
-    void lineMoved(CropDrag drag, const TFMXLine *line, QPointF p);
+    void lineMoved(CropDrag drag, const LineShape *line, QPointF p);
     static QStringList chosenFiles(QFileDialog *dialog);
     static void rememberFolder(QFileDialog *dialog, DialogFolder kept, const QString &path);
     // Tells the save choices the file the Save dialog would write now.
@@ -151,11 +151,11 @@ private:
     std::function<void()> showAbout;
     QFileDialog *OpenDialog1;
     QFileDialog *SaveDialog1;
-    TSaveChoices *saveChoices; // in SaveDialog1
-    TFMXNote *note;            // over the preview
-    TBackgroundWork *work;
+    SaveChoices *saveChoices; // in SaveDialog1
+    Note *note;               // over the preview
+    BackgroundWork *work;
     QAction *cancelAction = nullptr; // Escape, while work runs
-    TFMXProgress *progress;          // over the preview while work goes on
+    ProgressPanel *progress;         // over the preview while work goes on
     bool closeAsked = false;         // during work
     QPointer<QWidget> focusedBefore; // the work, which disables it
     QString openKeyText;

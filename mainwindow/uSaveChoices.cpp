@@ -92,7 +92,7 @@ QString writtenSamplesText(int width, int height, const bil::CellRegion &cells, 
     return text;
 }
 
-TSaveChoices::TSaveChoices(QWidget *parent)
+SaveChoices::SaveChoices(QWidget *parent)
     : QWidget(parent), engineBox(new QComboBox(this)), sizeBox(new QComboBox(this)),
       utmBox(new QCheckBox(this)), acrossBox(tileBox(this, QStringLiteral("tilesAcross"))),
       downBox(tileBox(this, QStringLiteral("tilesDown"))), fillBox(new QCheckBox(this)),
@@ -146,10 +146,10 @@ TSaveChoices::TSaveChoices(QWidget *parent)
         showSummary();
         emit engineChosen(engine());
     });
-    connect(sizeBox, &QComboBox::currentIndexChanged, this, &TSaveChoices::showSummary);
-    connect(utmBox, &QCheckBox::toggled, this, &TSaveChoices::choicesChanged);
-    connect(acrossBox, &QSpinBox::valueChanged, this, &TSaveChoices::showSummary);
-    connect(downBox, &QSpinBox::valueChanged, this, &TSaveChoices::showSummary);
+    connect(sizeBox, &QComboBox::currentIndexChanged, this, &SaveChoices::showSummary);
+    connect(utmBox, &QCheckBox::toggled, this, &SaveChoices::choicesChanged);
+    connect(acrossBox, &QSpinBox::valueChanged, this, &SaveChoices::showSummary);
+    connect(downBox, &QSpinBox::valueChanged, this, &SaveChoices::showSummary);
     connect(fillBox, &QCheckBox::toggled, this, [this](bool on) {
         if (fillBox->isEnabled()) ownFill = on;
         showSummary();
@@ -157,8 +157,8 @@ TSaveChoices::TSaveChoices(QWidget *parent)
     setGrid(0, 0, std::nullopt, crop);
 }
 
-void TSaveChoices::setGrid(int width, int height, const std::optional<bil::GeoReference> &geoRef,
-                           const bil::CellRegion &region)
+void SaveChoices::setGrid(int width, int height, const std::optional<bil::GeoReference> &geoRef,
+                          const bil::CellRegion &region)
 {
     gridWidth = width;
     gridHeight = height;
@@ -170,19 +170,19 @@ void TSaveChoices::setGrid(int width, int height, const std::optional<bil::GeoRe
     choicesChanged();
 }
 
-void TSaveChoices::setFileName(const QString &name)
+void SaveChoices::setFileName(const QString &name)
 {
     fileName = name;
     showSummary();
 }
 
-void TSaveChoices::choicesChanged()
+void SaveChoices::choicesChanged()
 {
     fillSizes(sizeBox->currentData().toInt());
     showSummary();
 }
 
-void TSaveChoices::showSummary()
+void SaveChoices::showSummary()
 {
     const Texts &t = texts();
     bool problem = false;
@@ -207,13 +207,13 @@ void TSaveChoices::showSummary()
     }
 }
 
-const bil::Engine *TSaveChoices::engine() const
+const bil::Engine *SaveChoices::engine() const
 {
     return bil::engineNamed(engineBox->currentData().toString());
 }
 
 // The sizes the engine takes, with size chosen where it is one of them.
-void TSaveChoices::fillSizes(int size)
+void SaveChoices::fillSizes(int size)
 {
     const Texts &t = texts();
     const bil::Engine *e = engine();
@@ -231,7 +231,7 @@ void TSaveChoices::fillSizes(int size)
     fitItems(sizeBox);
 }
 
-TSaveChoices::State TSaveChoices::state() const
+SaveChoices::State SaveChoices::state() const
 {
     return {engineBox->currentData().toString(),
             sizeBox->currentData().toInt(),
@@ -241,7 +241,7 @@ TSaveChoices::State TSaveChoices::state() const
             ownFill};
 }
 
-void TSaveChoices::setState(const State &state)
+void SaveChoices::setState(const State &state)
 {
     engineBox->setCurrentIndex(std::max(0, engineBox->findData(state.engine)));
     fillSizes(state.size);
@@ -253,19 +253,19 @@ void TSaveChoices::setState(const State &state)
     showSummary();
 }
 
-void TSaveChoices::followEngine()
+void SaveChoices::followEngine()
 {
     const bool chosen = engine() != nullptr;
     fillBox->setEnabled(!chosen);
     fillBox->setChecked(chosen || ownFill);
 }
 
-bool TSaveChoices::squareMetres() const
+bool SaveChoices::squareMetres() const
 {
     return utmBox->isEnabled() && utmBox->isChecked();
 }
 
-int TSaveChoices::nearestSize(const bil::Engine &e) const
+int SaveChoices::nearestSize(const bil::Engine &e) const
 {
     bil::ExportOptions square;
     square.utm = squareMetres();
@@ -281,7 +281,7 @@ int TSaveChoices::nearestSize(const bil::Engine &e) const
     }
 }
 
-bil::ExportOptions TSaveChoices::applied(bil::ExportOptions options) const
+bil::ExportOptions SaveChoices::applied(bil::ExportOptions options) const
 {
     const bil::Engine *e = engine();
     int size = sizeBox->currentData().toInt();
@@ -295,7 +295,7 @@ bil::ExportOptions TSaveChoices::applied(bil::ExportOptions options) const
     return options;
 }
 
-bil::ExportPlan TSaveChoices::plan(const QString &file, const bil::ExportOptions &options) const
+bil::ExportPlan SaveChoices::plan(const QString &file, const bil::ExportOptions &options) const
 {
     return bil::planExport(gridWidth, gridHeight, geo, file, crop, options);
 }

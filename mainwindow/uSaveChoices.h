@@ -24,7 +24,7 @@ struct Engine;
 // (utmEpsg 0: not reprojected), in the user's language.
 QString writtenSamplesText(int width, int height, const bil::CellRegion &cells, int utmEpsg);
 
-class TSaveChoices : public QWidget
+class SaveChoices : public QWidget
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ public:
     };
     static constexpr int NearestSize = -1;
 
-    explicit TSaveChoices(QWidget *parent = nullptr);
+    explicit SaveChoices(QWidget *parent = nullptr);
 
     // The grid and the crop the choices are for: the square an engine takes
     // in it names the engine's nearest size, and square metres are offered

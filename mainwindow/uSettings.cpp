@@ -35,7 +35,7 @@ void keepFolder(DialogFolder dialog, const QString &folder)
 }
 
 // The save choices as kept between runs: "engine,size,utm,across,down,fill".
-TSaveChoices::State savedChoices()
+SaveChoices::State savedChoices()
 {
     const QStringList parts = settings().value(SaveChoicesKey).toString().split(u',');
     if (parts.size() != 6) return {};
@@ -47,7 +47,7 @@ TSaveChoices::State savedChoices()
             parts[5] == u"1"};
 }
 
-void keepChoices(const TSaveChoices::State &choices)
+void keepChoices(const SaveChoices::State &choices)
 {
     const QStringList parts{choices.engine,
                             QString::number(choices.size),

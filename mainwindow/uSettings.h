@@ -18,5 +18,5 @@ QString savedFolder(DialogFolder dialog);
 void keepFolder(DialogFolder dialog, const QString &folder);
 
 // The save choices kept last, or the defaults when none are kept.
-TSaveChoices::State savedChoices();
-void keepChoices(const TSaveChoices::State &choices);
+SaveChoices::State savedChoices();
+void keepChoices(const SaveChoices::State &choices);

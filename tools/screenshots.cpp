@@ -8,8 +8,8 @@
 
 #include "bench/terrain.h"
 #include "components/uFMXFrmAbout.h"
-#include "components/uFMXProgress.h"
 #include "components/uFMXTheme.h"
+#include "components/uProgressPanel.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uFrmMain.h"
 #include "mainwindow/uFrmOption.h"
@@ -334,7 +334,7 @@ QImage progressShot(const QString &terrain, QSize size, const QString &saveTo)
     TFrmMain window([] {});
     openTerrain(window, terrain, size);
     window.findChild<QSpinBox *>(QStringLiteral("SpinBox1"))->setValue(4);
-    const auto *progress = window.findChild<TFMXProgress *>(QStringLiteral("progress"));
+    const auto *progress = window.findChild<ProgressPanel *>(QStringLiteral("progress"));
     QImage shot;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -33,7 +33,7 @@ struct ClampCase
 struct SpinBoxWindow
 {
     QWidget window;
-    TClampSpinBox *spin = new TClampSpinBox;
+    ClampSpinBox *spin = new ClampSpinBox;
     QLineEdit *other = new QLineEdit;
 
     SpinBoxWindow(int minimum, int maximum)
@@ -127,19 +127,19 @@ TEST(TClampSpinBox, DegreesTypedBecomeCells)
 {
     const struct
     {
-        TClampSpinBox::Degrees axis;
+        ClampSpinBox::Degrees axis;
         const char *typed;
         int expected; // 42: refused, the value before
     } cases[] = {
-        {TClampSpinBox::Degrees::Across, "11.5°", 115},
-        {TClampSpinBox::Degrees::Across, "11.57E", 115},
-        {TClampSpinBox::Degrees::Across, "3 w", 0}, // -30, held to the range
-        {TClampSpinBox::Degrees::Down, "57.3N", 573},
-        {TClampSpinBox::Degrees::Down, "12.2s", 0},
-        {TClampSpinBox::Degrees::Down, "57.3E", 42},
-        {TClampSpinBox::Degrees::Across, "99°", 900}, // beyond the range
-        {TClampSpinBox::Degrees::Across, "80°", 42},  // no cell for it
-        {TClampSpinBox::Degrees::Across, "1.5", 42},
+        {ClampSpinBox::Degrees::Across, "11.5°", 115},
+        {ClampSpinBox::Degrees::Across, "11.57E", 115},
+        {ClampSpinBox::Degrees::Across, "3 w", 0}, // -30, held to the range
+        {ClampSpinBox::Degrees::Down, "57.3N", 573},
+        {ClampSpinBox::Degrees::Down, "12.2s", 0},
+        {ClampSpinBox::Degrees::Down, "57.3E", 42},
+        {ClampSpinBox::Degrees::Across, "99°", 900}, // beyond the range
+        {ClampSpinBox::Degrees::Across, "80°", 42},  // no cell for it
+        {ClampSpinBox::Degrees::Across, "1.5", 42},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

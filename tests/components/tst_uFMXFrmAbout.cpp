@@ -55,8 +55,8 @@ QImage resource(const char *name)
 void expectLook(QWidget *dialog, const LookCase &look)
 {
     SCOPED_TRACE(look.light ? "light" : "dark");
-    EXPECT_EQ(child<TRectangle>(dialog, "RectTop")->fill().rgba(), look.topFill);
-    EXPECT_EQ(child<TRectangle>(dialog, "RectBottom")->fill().rgba(), look.bottomFill);
+    EXPECT_EQ(child<RectangleShape>(dialog, "RectTop")->fill().rgba(), look.topFill);
+    EXPECT_EQ(child<RectangleShape>(dialog, "RectBottom")->fill().rgba(), look.bottomFill);
     QLabel *link = child<QLabel>(dialog, "LbURL");
     link->ensurePolished();
     EXPECT_EQ(link->palette().color(QPalette::WindowText).rgba(), look.linkColor);

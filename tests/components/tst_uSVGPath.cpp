@@ -1,7 +1,7 @@
 // The icon cache: what it blits equals what DrawSVGPath draws directly, and it
 // renders again exactly when something that changes the pixels changes.
 
-#include "components/uFMXPath.h"
+#include "components/uPathShape.h"
 #include "components/uSVGData.h"
 #include "components/uSVGPath.h"
 
@@ -77,7 +77,7 @@ TEST(SVGIconCache, BlitsWhatADirectDrawingGives)
             const QImage direct = paint(c.dpr, [&](QPainter &p) {
                 DrawSVGPath(p, data, c.target, fill, c.stroke, c.strokeWidth);
             });
-            TSVGIconCache cache;
+            SvgIconCache cache;
             const QImage first = paint(c.dpr, [&](QPainter &p) {
                 cache.draw(p, data, c.target, fill, c.stroke, c.strokeWidth);
             });
@@ -95,7 +95,7 @@ TEST(SVGIconCache, BlitsWhatADirectDrawingGives)
 
 TEST(SVGIconCache, RendersAgainOnlyForWhatChangesThePixels)
 {
-    TSVGIconCache cache;
+    SvgIconCache cache;
     const QString square = QString::fromLatin1(unitSquare);
     const QRectF at(17.4, 17.4, 25.2, 25.2);
     struct Step
@@ -126,7 +126,7 @@ TEST(SVGIconCache, RendersAgainOnlyForWhatChangesThePixels)
 
 TEST(SVGIconCache, PathWidgetFollowsItsColours)
 {
-    TFMXPath path;
+    PathShape path;
     path.resize(20, 20);
     path.setData(QString::fromLatin1(unitSquare));
     auto centre = [&] {

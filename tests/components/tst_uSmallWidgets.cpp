@@ -1,9 +1,9 @@
 // The small painted widgets (path, line, image, rectangle): the sizes they
 // ask a layout for.
 
-#include "components/uFMXImage.h"
-#include "components/uFMXLine.h"
-#include "components/uFMXPath.h"
+#include "components/uFittedImage.h"
+#include "components/uLineShape.h"
+#include "components/uPathShape.h"
 #include "components/uRectangle.h"
 
 #include <QApplication>
@@ -36,27 +36,27 @@ TEST(SmallWidgetSizes, EachAsksForWhatItDraws)
         std::function<QWidget *()> make;
         QSize hint, minimum;
     } cases[] = {
-        {"path", [] { return new TFMXPath; }, iconSize, iconSize / 2},
+        {"path", [] { return new PathShape; }, iconSize, iconSize / 2},
         {"vertical line",
          [] {
-             auto *line = new TFMXLine;
-             line->setEdge(TFMXLine::RightEdge);
+             auto *line = new LineShape;
+             line->setEdge(LineShape::RightEdge);
              return line;
          },
-         {TFMXLine::Thickness, -1},
+         {LineShape::Thickness, -1},
          {1, 0}},
         {"horizontal line",
          [] {
-             auto *line = new TFMXLine;
-             line->setEdge(TFMXLine::BottomEdge);
+             auto *line = new LineShape;
+             line->setEdge(LineShape::BottomEdge);
              return line;
          },
-         {-1, TFMXLine::Thickness},
+         {-1, LineShape::Thickness},
          {0, 1}},
-        {"empty image", [] { return new TFMXImage; }, iconSize, iconSize},
+        {"empty image", [] { return new FittedImage; }, iconSize, iconSize},
         {"image",
          [] {
-             auto *image = new TFMXImage;
+             auto *image = new FittedImage;
              image->setBitmap(bitmap(300, 200));
              return image;
          },
@@ -64,7 +64,7 @@ TEST(SmallWidgetSizes, EachAsksForWhatItDraws)
          iconSize},
         {"image for a dense screen",
          [] {
-             auto *image = new TFMXImage;
+             auto *image = new FittedImage;
              image->setBitmap(bitmap(300, 200, 2));
              return image;
          },
@@ -72,16 +72,16 @@ TEST(SmallWidgetSizes, EachAsksForWhatItDraws)
          iconSize},
         {"image smaller than an icon",
          [] {
-             auto *image = new TFMXImage;
+             auto *image = new FittedImage;
              image->setBitmap(bitmap(4, 3));
              return image;
          },
          {4, 3},
          {4, 3}},
-        {"empty rectangle", [] { return new TRectangle; }, iconSize, {0, 0}},
+        {"empty rectangle", [] { return new RectangleShape; }, iconSize, {0, 0}},
         {"rectangle holding a layout",
          [] {
-             auto *rect = new TRectangle;
+             auto *rect = new RectangleShape;
              auto *child = new QWidget;
              child->setFixedSize(40, 30);
              (new QHBoxLayout(rect))->addWidget(child);
@@ -106,9 +106,9 @@ TEST(SmallWidgetSizes, LayoutsFollowTheHints)
     auto *column = new QVBoxLayout(&host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *image = new TFMXImage;
-    auto *line = new TFMXLine;
-    line->setEdge(TFMXLine::TopEdge);
+    auto *image = new FittedImage;
+    auto *line = new LineShape;
+    line->setEdge(LineShape::TopEdge);
     column->addWidget(image);
     column->addWidget(line);
     host.show();
@@ -138,11 +138,11 @@ TEST(ImageScaling, EnlargedCellsAreCrispSquares)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             checks.setPixel(x, y, (x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu);
-    TFMXImage image;
+    FittedImage image;
     image.resize(400, 300);
     image.setBitmap(checks);
     const QImage shown = image.grab().toImage();
-    const TImageFit f = image.fit();
+    const ImageFit f = image.fit();
     int grey = 0;
     for (int y = int(f.offsetY); y < int(f.offsetY + 3 * f.zoom); ++y)
         for (int x = int(f.offsetX); x < int(f.offsetX + 4 * f.zoom); ++x) {
@@ -157,7 +157,7 @@ TEST(ImageScaling, EnlargedCellsAreCrispSquares)
             stripes.setPixel(x, y, x % 2 ? 0xFF000000u : 0xFFFFFFFFu);
     image.setBitmap(stripes);
     const QImage shrunk = image.grab().toImage();
-    const TImageFit g = image.fit();
+    const ImageFit g = image.fit();
     const QRgb middle = shrunk.pixel(int(g.offsetX + 400 * g.zoom), int(g.offsetY + g.zoom));
     EXPECT_NE(middle, 0xFF000000u);
     EXPECT_NE(middle, 0xFFFFFFFFu);

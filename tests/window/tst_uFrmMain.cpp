@@ -1,12 +1,12 @@
 #include "mainwindow/uFrmMain.h"
 
 #include "components/uFMXFlatBtn.h"
-#include "components/uFMXImage.h"
-#include "components/uFMXLine.h"
-#include "components/uFMXNote.h"
-#include "components/uFMXPath.h"
-#include "components/uFMXProgress.h"
 #include "components/uFMXTheme.h"
+#include "components/uFittedImage.h"
+#include "components/uLineShape.h"
+#include "components/uNote.h"
+#include "components/uPathShape.h"
+#include "components/uProgressPanel.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uApplication.h"
 #include "mainwindow/uBackgroundWork.h"
@@ -147,9 +147,9 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    TFMXImage *image() const { return child<TFMXImage>("Image1"); }
-    TFMXLine *line(const char *name) const { return child<TFMXLine>(name); }
-    TFMXNote *note() const { return child<TFMXNote>("note"); }
+    FittedImage *image() const { return child<FittedImage>("Image1"); }
+    LineShape *line(const char *name) const { return child<LineShape>(name); }
+    Note *note() const { return child<Note>("note"); }
     QSpinBox *spin(const char *name) const { return child<QSpinBox>(name); }
     Rect shown() const
     {
@@ -233,7 +233,7 @@ TEST(MainWindowFit, FitsTheGridIntoTheArea)
         {{0, 0}, 0, 0, 0},
     };
     for (const auto &c : cases) {
-        const TImageFit fit = TFMXImage::Fit(QSizeF(620, 336), c.grid);
+        const ImageFit fit = FittedImage::Fit(QSizeF(620, 336), c.grid);
         EXPECT_NEAR(fit.zoom, c.zoom, 1e-6) << c.grid.width();
         EXPECT_NEAR(fit.offsetX, c.offsetX, 1e-3) << c.grid.width();
         EXPECT_NEAR(fit.offsetY, c.offsetY, 1e-3) << c.grid.width();
@@ -328,8 +328,8 @@ TEST_F(MainWindowTest, FollowsTheLook)
         IsLightTheme = light;
         window->ThemeUpdate();
         const QColor ink = light ? Qt::black : Qt::white;
-        EXPECT_EQ(child<TFMXPath>("Path1")->fillColor(), ink);
-        EXPECT_EQ(child<TFMXPath>("Path2")->strokeColor(), ink);
+        EXPECT_EQ(child<PathShape>("Path1")->fillColor(), ink);
+        EXPECT_EQ(child<PathShape>("Path2")->strokeColor(), ink);
         for (const char *name : {"LineX0", "LineX1", "LineY0", "LineY1"})
             EXPECT_EQ(line(name)->strokeColor(), ink) << name;
         QFile sheet(light ? ":/WIN11LIGHT" : ":/WIN11DARK");
@@ -450,7 +450,7 @@ TEST_F(MainWindowTest, LinesAreDraggedAndPushTheirPartners)
 {
     open(writeGrid(dir, "tile", 300, 150));
     setRect({25, 12, 125, 75});
-    TFMXLine *x0 = line("LineX0");
+    LineShape *x0 = line("LineX0");
     const QPoint grab(2, 100);
     QTest::mousePress(x0, Qt::LeftButton, {}, grab);
     // Past LineX1: it moves along.
@@ -464,7 +464,7 @@ TEST_F(MainWindowTest, LinesAreDraggedAndPushTheirPartners)
     EXPECT_EQ(window->cropRect(), (Rect{0, 12, 300, 75}));
     QTest::mouseRelease(x0, Qt::LeftButton, {}, x0->mapFrom(image(), QPoint(-500, 10)));
 
-    TFMXLine *y1 = line("LineY1");
+    LineShape *y1 = line("LineY1");
     QTest::mousePress(y1, Qt::RightButton, {}, QPoint(100, 2));
     QTest::mouseMove(y1, y1->mapFrom(image(), cell(0, 20)));
     EXPECT_EQ(window->cropRect(), (Rect{0, 12, 300, 20}));
@@ -1489,9 +1489,9 @@ TEST_F(MainWindowTest, TilesThatDoNotDivideAreRefusedBeforeAnyWork)
     open(writeGrid(dir, "tile", 300, 200));
     setRect({0, 0, 260, 200});
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-    auto *work = window->findChild<TBackgroundWork *>();
+    auto *work = window->findChild<BackgroundWork *>();
     ASSERT_NE(work, nullptr);
-    QSignalSpy ended(work, &TBackgroundWork::ended);
+    QSignalSpy ended(work, &BackgroundWork::ended);
     QString refusal;
     click("fbSave", [&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -1695,20 +1695,20 @@ TEST_F(MainWindowTest, ACancelledOpenKeepsTheGridShown)
     for (const auto &l : languages) {
         const LocaleEnvironment locale = l.user();
         restart();
-        auto *work = window->findChild<TBackgroundWork *>();
+        auto *work = window->findChild<BackgroundWork *>();
         ASSERT_NE(work, nullptr);
-        QSignalSpy progressed(work, &TBackgroundWork::progressed);
+        QSignalSpy progressed(work, &BackgroundWork::progressed);
         open(writeGrid(dir, "kept", 300, 150));
         EXPECT_EQ(progressed.count(), 0) << "a quick open shows nothing";
         setRect({10, 20, 30, 40});
         const QString title = window->windowTitle();
         const QImage preview = image()->bitmap();
 
-        auto *progress = child<TFMXProgress>("progress");
+        auto *progress = child<ProgressPanel>("progress");
         bool asked = false;
         open(dir.filePath("raw.hgt"), [&](QWidget *layoutQuestion) {
             asked = true;
-            QTest::qWait(TBackgroundWork::QuietMilliseconds + 300);
+            QTest::qWait(BackgroundWork::QuietMilliseconds + 300);
             EXPECT_TRUE(progress->isVisible());
             EXPECT_EQ(progress->text(), QString::fromUtf8(l.text));
             for (const char *command : {"fbOpen", "fbSave"})

@@ -1,9 +1,9 @@
 // The preview's pointer readout: real grid files, a real preview and real
 // pointer moves over it.
 
-#include "components/uFMXImage.h"
-#include "components/uFMXLine.h"
 #include "components/uFMXTheme.h"
+#include "components/uFittedImage.h"
+#include "components/uLineShape.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uFrmMain.h"
 #include "mainwindow/uReadout.h"
@@ -93,7 +93,7 @@ protected:
     {
         GridTest::SetUp();
         IsLightTheme = true;
-        image = std::make_unique<TFMXImage>();
+        image = std::make_unique<FittedImage>();
         image->resize(500, 300);
         image->setReadout(ReadoutText);
         image->show();
@@ -116,7 +116,7 @@ protected:
     static QPoint centreOf(QPoint cell) { return {50 + cell.x() * 100 + 50, cell.y() * 100 + 50}; }
     void hover(QPoint at) { QTest::mouseMove(image.get(), at); }
 
-    std::unique_ptr<TFMXImage> image;
+    std::unique_ptr<FittedImage> image;
 };
 
 TEST_F(ReadoutTest, SaysTheCellUnderThePointerInBothLanguages)
@@ -315,7 +315,7 @@ TEST_F(ReadoutTest, TheMainWindowShowsTheReadoutAndHoveringLeavesTheCrop)
         QTest::keyClick(edit, Qt::Key_Return);
     });
     window.btOpenClick(nullptr);
-    auto *preview = window.findChild<TFMXImage *>(QStringLiteral("Image1"));
+    auto *preview = window.findChild<FittedImage *>(QStringLiteral("Image1"));
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(preview->bitmap().size(), QSize(4, 3));
     const auto crop = [&window] {
@@ -325,7 +325,7 @@ TEST_F(ReadoutTest, TheMainWindowShowsTheReadoutAndHoveringLeavesTheCrop)
         return values;
     };
     const QList<int> before = crop();
-    const TImageFit fit = preview->fit();
+    const ImageFit fit = preview->fit();
     const QPoint cell(1, 2);
     QTest::mouseMove(preview, QPoint(int(fit.offsetX + (cell.x() + 0.5) * fit.zoom),
                                      int(fit.offsetY + (cell.y() + 0.5) * fit.zoom)));
@@ -345,10 +345,10 @@ TEST_F(ReadoutTest, TheReadoutFollowsThePointerOverTheCropLines)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.openFile(writeGrid(dir, Grid::Plain));
-    auto *preview = window.findChild<TFMXImage *>(QStringLiteral("Image1"));
-    auto *left = window.findChild<TFMXLine *>(QStringLiteral("LineX0"));
+    auto *preview = window.findChild<FittedImage *>(QStringLiteral("Image1"));
+    auto *left = window.findChild<LineShape *>(QStringLiteral("LineX0"));
     ASSERT_TRUE(preview && left && left->isVisible());
-    const TImageFit fit = preview->fit();
+    const ImageFit fit = preview->fit();
     // Down the left line, over cells (0, 0) and (0, 2).
     const auto onLine = [&](int row) {
         const QPoint inPreview(int(fit.offsetX + 1), int(fit.offsetY + (row + 0.5) * fit.zoom));

@@ -21,17 +21,17 @@ TEST(Settings, AreKeptAsEarlierVersionsKeptThem)
     ASSERT_TRUE(dir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
 
-    const TSaveChoices::State unity{"unity", TSaveChoices::NearestSize, true, 2, 3, true};
+    const SaveChoices::State unity{"unity", SaveChoices::NearestSize, true, 2, 3, true};
     keepChoices(unity);
     EXPECT_EQ(stored("save/choices").toString(), "unity,-1,1,2,3,1");
     EXPECT_EQ(savedChoices(), unity);
     keepChoices({});
     EXPECT_EQ(stored("save/choices").toString(), ",0,0,1,1,0");
-    EXPECT_EQ(savedChoices(), TSaveChoices::State{});
+    EXPECT_EQ(savedChoices(), SaveChoices::State{});
     // One that does not read leaves the defaults.
     QSettings(QStringLiteral("relieva"), QStringLiteral("relieva"))
         .setValue(QStringLiteral("save/choices"), QStringLiteral("unity,1025"));
-    EXPECT_EQ(savedChoices(), TSaveChoices::State{});
+    EXPECT_EQ(savedChoices(), SaveChoices::State{});
 
     EXPECT_EQ(savedFolder(DialogFolder::Open), "");
     keepFolder(DialogFolder::Open, "/grids");

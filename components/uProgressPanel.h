@@ -10,12 +10,12 @@
 
 class QPushButton;
 
-class TFMXProgress : public QWidget
+class ProgressPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    TFMXProgress(QWidget *area, const QString &cancelText);
+    ProgressPanel(QWidget *area, const QString &cancelText);
 
     // Shows text and done (0 to 1) over the area.
     void showProgress(const QString &text, double done);

@@ -7,12 +7,12 @@
 #include <QColor>
 #include <QWidget>
 
-class TFMXPath : public QWidget
+class PathShape : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TFMXPath(QWidget *parent = nullptr);
+    explicit PathShape(QWidget *parent = nullptr);
 
     void setData(const QString &value);
     QColor fillColor() const { return fill; }
@@ -30,5 +30,5 @@ private:
     QString pathData;
     QColor fill = Qt::black;
     QColor stroke = Qt::black;
-    TSVGIconCache icon;
+    SvgIconCache icon;
 };

@@ -18,14 +18,14 @@
 #include <functional>
 #include <optional>
 
-struct TImageFit
+struct ImageFit
 {
     float zoom = 0;    // display units per bitmap pixel; 0: nothing to show
     float offsetX = 0; // left edge of the drawn bitmap
     float offsetY = 0; // top edge of the drawn bitmap
 };
 
-class TFMXImage : public TPointerWidget
+class FittedImage : public PointerWidget
 {
     Q_OBJECT
 
@@ -34,15 +34,15 @@ public:
     // a "\n" starts a second line. Empty shows nothing.
     using ReadoutProvider = std::function<QString(QPoint pixel)>;
 
-    explicit TFMXImage(QWidget *parent = nullptr);
+    explicit FittedImage(QWidget *parent = nullptr);
 
     // The placement of a bitmap of size bitmap in an area of size area: the
     // smaller of the two ratios, rounded to float, ties to the height's.
-    static TImageFit Fit(QSizeF area, QSize bitmap);
+    static ImageFit Fit(QSizeF area, QSize bitmap);
 
     const QImage &bitmap() const { return image; }
     void setBitmap(const QImage &value);
-    TImageFit fit() const { return Fit(size(), image.size()); }
+    ImageFit fit() const { return Fit(size(), image.size()); }
 
     // The bitmap pixel drawn at position, or nullopt where no pixel is drawn.
     std::optional<QPoint> pixelAt(QPointF position) const;

@@ -11,7 +11,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class TFMXNote : public QWidget
+class Note : public QWidget
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ public:
     static constexpr int DefaultDuration = 5000;
     static constexpr int FadeDuration = 300;
 
-    explicit TFMXNote(QWidget *area);
+    explicit Note(QWidget *area);
 
     // Shows text (a "\n" starts the second line) over the area, replacing any
     // note shown, and restarts the countdown.

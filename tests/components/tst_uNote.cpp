@@ -2,8 +2,8 @@
 // the pointer through, repaints no more than its own rectangle, and leaves
 // after its time or when dismissed.
 
-#include "components/uFMXNote.h"
 #include "components/uFMXTheme.h"
+#include "components/uNote.h"
 
 #include <QPaintEvent>
 #include <QTest>
@@ -34,7 +34,7 @@ protected:
     {
         area = std::make_unique<QWidget>();
         area->resize(600, 300);
-        note = new TFMXNote(area.get());
+        note = new Note(area.get());
         area->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
     }
@@ -46,7 +46,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> area;
-    TFMXNote *note = nullptr;
+    Note *note = nullptr;
 };
 
 TEST_F(NoteTest, SitsNearTheBottomOfItsAreaAndLetsThePointerThrough)
@@ -154,7 +154,7 @@ TEST_F(NoteTest, RepaintsOnlyItsOwnRectangle)
 
 TEST_F(NoteTest, LeavesAfterItsTimeOrWhenDismissed)
 {
-    EXPECT_EQ(note->duration(), TFMXNote::DefaultDuration);
+    EXPECT_EQ(note->duration(), Note::DefaultDuration);
     note->setDuration(30);
     note->showMessage(QStringLiteral("first"));
     EXPECT_TRUE(note->isVisible());

@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QPointF>
 
-class TFMXLine : public TPointerWidget
+class LineShape : public PointerWidget
 {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ public:
     // Across the line, the strip that can be grabbed; the line drawn is one unit.
     static constexpr int Thickness = 5;
 
-    explicit TFMXLine(QWidget *parent = nullptr);
+    explicit LineShape(QWidget *parent = nullptr);
 
     Edge edge() const { return lineEdge; }
     void setEdge(Edge value);

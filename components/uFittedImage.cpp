@@ -1,4 +1,4 @@
-#include "components/uFMXImage.h"
+#include "components/uFittedImage.h"
 
 #include "components/uFMXTheme.h"
 
@@ -34,13 +34,13 @@ const ReadoutColors &readoutColors()
 
 } // namespace
 
-TFMXImage::TFMXImage(QWidget *parent) : TPointerWidget(parent)
+FittedImage::FittedImage(QWidget *parent) : PointerWidget(parent)
 {
     // The readout follows the pointer without a button held.
     setMouseTracking(true);
 }
 
-TImageFit TFMXImage::Fit(QSizeF area, QSize bitmap)
+ImageFit FittedImage::Fit(QSizeF area, QSize bitmap)
 {
     if (bitmap.isEmpty() || area.width() <= 0) return {};
     const float w = float(bitmap.width()), h = float(bitmap.height());
@@ -50,7 +50,7 @@ TImageFit TFMXImage::Fit(QSizeF area, QSize bitmap)
     return {zy, float((wc - double(zy) * w) / 2), 0};
 }
 
-void TFMXImage::setBitmap(const QImage &value)
+void FittedImage::setBitmap(const QImage &value)
 {
     image = value;
     // Rescaling a full-capacity grid takes a tenth of a second; a copy at
@@ -67,9 +67,9 @@ void TFMXImage::setBitmap(const QImage &value)
     update();
 }
 
-std::optional<QPoint> TFMXImage::pixelAt(QPointF position) const
+std::optional<QPoint> FittedImage::pixelAt(QPointF position) const
 {
-    const TImageFit f = fit();
+    const ImageFit f = fit();
     if (f.zoom <= 0) return std::nullopt;
     // Floor, not truncation: the half pixel left of the bitmap is outside it.
     const double x = std::floor((position.x() - double(f.offsetX)) / double(f.zoom));
@@ -78,7 +78,7 @@ std::optional<QPoint> TFMXImage::pixelAt(QPointF position) const
     return QPoint(int(x), int(y));
 }
 
-void TFMXImage::setReadout(ReadoutProvider provider)
+void FittedImage::setReadout(ReadoutProvider provider)
 {
     readoutProvider = std::move(provider);
     showReadout(std::nullopt);
@@ -86,7 +86,7 @@ void TFMXImage::setReadout(ReadoutProvider provider)
 
 // Asks the provider only when the pixel changes, and repaints only the
 // panel's old and new rectangles, so a move costs a corner, not the preview.
-void TFMXImage::showReadout(std::optional<QPoint> pixel, QPointF pointer)
+void FittedImage::showReadout(std::optional<QPoint> pixel, QPointF pointer)
 {
     const QRect oldBox = readoutShown ? readoutBox : QRect();
     bool changed = false;
@@ -119,9 +119,9 @@ void TFMXImage::showReadout(std::optional<QPoint> pixel, QPointF pointer)
 
 // In the drawn bitmap's top-left corner, or in its top-right one while the
 // pointer is near the first, so the panel never hides what is pointed at.
-QRect TFMXImage::readoutPlace(QPointF pointer) const
+QRect FittedImage::readoutPlace(QPointF pointer) const
 {
-    const TImageFit f = fit();
+    const ImageFit f = fit();
     const QRectF drawn(f.offsetX, f.offsetY, image.width() * double(f.zoom),
                        image.height() * double(f.zoom));
     QRect box(QPoint(int(std::ceil(drawn.left())), int(std::ceil(drawn.top()))) +
@@ -133,25 +133,25 @@ QRect TFMXImage::readoutPlace(QPointF pointer) const
     return box;
 }
 
-void TFMXImage::mouseMoveEvent(QMouseEvent *event)
+void FittedImage::mouseMoveEvent(QMouseEvent *event)
 {
     pointerAt(event->position());
-    TPointerWidget::mouseMoveEvent(event);
+    PointerWidget::mouseMoveEvent(event);
 }
 
-void TFMXImage::pointerAt(QPointF position)
+void FittedImage::pointerAt(QPointF position)
 {
     showReadout(pixelAt(position), position);
 }
 
-void TFMXImage::leaveEvent(QEvent *event)
+void FittedImage::leaveEvent(QEvent *event)
 {
-    TPointerWidget::leaveEvent(event);
+    PointerWidget::leaveEvent(event);
     showReadout(std::nullopt);
 }
 
 // The bitmap at its own size; an empty preview asks for an icon's room.
-QSize TFMXImage::sizeHint() const
+QSize FittedImage::sizeHint() const
 {
     if (image.isNull()) {
         const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
@@ -161,15 +161,15 @@ QSize TFMXImage::sizeHint() const
 }
 
 // The fit shrinks the bitmap to any size; below an icon nothing in it can be made out.
-QSize TFMXImage::minimumSizeHint() const
+QSize FittedImage::minimumSizeHint() const
 {
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     return sizeHint().boundedTo(QSize(side, side));
 }
 
-void TFMXImage::paintEvent(QPaintEvent *event)
+void FittedImage::paintEvent(QPaintEvent *event)
 {
-    const TImageFit f = fit();
+    const ImageFit f = fit();
     if (f.zoom <= 0) return;
     const QRectF target(f.offsetX, f.offsetY, image.width() * double(f.zoom),
                         image.height() * double(f.zoom));
@@ -180,9 +180,8 @@ void TFMXImage::paintEvent(QPaintEvent *event)
         const QImage &source = pixels.width() <= reduced.width() ? reduced : image;
         // Enlarged, a cell is a crisp square: smoothing would blur the cells
         // into each other and invent heights between them.
-        const Qt::TransformationMode mode = pixels.width() > image.width()
-                                                ? Qt::FastTransformation
-                                                : Qt::SmoothTransformation;
+        const Qt::TransformationMode mode =
+            pixels.width() > image.width() ? Qt::FastTransformation : Qt::SmoothTransformation;
         scaled = source.scaled(pixels, Qt::IgnoreAspectRatio, mode);
         scaled.setDevicePixelRatio(ratio);
     }
@@ -193,7 +192,7 @@ void TFMXImage::paintEvent(QPaintEvent *event)
     if (readoutShown && event->region().intersects(readoutBox)) paintReadout(painter);
 }
 
-void TFMXImage::paintReadout(QPainter &painter) const
+void FittedImage::paintReadout(QPainter &painter) const
 {
     const ReadoutColors &colors = readoutColors();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -207,7 +206,7 @@ void TFMXImage::paintReadout(QPainter &painter) const
         Qt::AlignLeft | Qt::AlignTop, readout);
 }
 
-void TFMXImage::resizeEvent(QResizeEvent *)
+void FittedImage::resizeEvent(QResizeEvent *)
 {
     // Another fit puts another pixel under the pointer; the next move shows it.
     showReadout(std::nullopt);

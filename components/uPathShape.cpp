@@ -1,11 +1,11 @@
-#include "components/uFMXPath.h"
+#include "components/uPathShape.h"
 
 #include <QPainter>
 #include <QStyle>
 
-TFMXPath::TFMXPath(QWidget *parent) : QWidget(parent) {}
+PathShape::PathShape(QWidget *parent) : QWidget(parent) {}
 
-void TFMXPath::setData(const QString &value)
+void PathShape::setData(const QString &value)
 {
     if (value == pathData) return;
     pathData = value;
@@ -13,14 +13,14 @@ void TFMXPath::setData(const QString &value)
     update();
 }
 
-void TFMXPath::setFillColor(const QColor &value)
+void PathShape::setFillColor(const QColor &value)
 {
     if (value == fill) return;
     fill = value;
     update();
 }
 
-void TFMXPath::setStrokeColor(const QColor &value)
+void PathShape::setStrokeColor(const QColor &value)
 {
     if (value == stroke) return;
     stroke = value;
@@ -28,19 +28,19 @@ void TFMXPath::setStrokeColor(const QColor &value)
 }
 
 // An icon asks for the style's small icon size, as other small indicators do.
-QSize TFMXPath::sizeHint() const
+QSize PathShape::sizeHint() const
 {
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     return {side, side};
 }
 
 // The path stretches to any box; at half an icon its shape still reads.
-QSize TFMXPath::minimumSizeHint() const
+QSize PathShape::minimumSizeHint() const
 {
     return sizeHint() / 2;
 }
 
-void TFMXPath::paintEvent(QPaintEvent *)
+void PathShape::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,4 +1,4 @@
-#include "components/uFMXNote.h"
+#include "components/uNote.h"
 
 #include "components/uFMXTheme.h"
 
@@ -22,7 +22,7 @@ constexpr int AreaMargin = 12; // from the area's bottom and sides
 
 } // namespace
 
-TFMXNote::TFMXNote(QWidget *area) : QWidget(area)
+Note::Note(QWidget *area) : QWidget(area)
 {
     // Presses and drags belong to the area underneath; keys stay where they are.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,7 +43,7 @@ TFMXNote::TFMXNote(QWidget *area) : QWidget(area)
     ThemeUpdate();
 }
 
-void TFMXNote::showMessage(const QString &text)
+void Note::showMessage(const QString &text)
 {
     hold.stop();
     fade.stop();
@@ -57,14 +57,14 @@ void TFMXNote::showMessage(const QString &text)
     hold.start();
 }
 
-void TFMXNote::dismiss()
+void Note::dismiss()
 {
     hold.stop();
     fade.stop();
     hide();
 }
 
-void TFMXNote::ThemeUpdate()
+void Note::ThemeUpdate()
 {
     // The colours of the style sheets' pop-ups, and the desktop's accent.
     background = IsLightTheme ? QColor(0xF9F9F9) : QColor(0x2C2C2C);
@@ -75,7 +75,7 @@ void TFMXNote::ThemeUpdate()
 }
 
 // The widest line and every line's height inside the padding.
-QSize TFMXNote::sizeHint() const
+QSize Note::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     // Whole pixels would round some lines down, and the painter would elide them.
@@ -89,7 +89,7 @@ QSize TFMXNote::sizeHint() const
 }
 
 // Narrower, the lines are elided down to a few letters; lower, they would be cut.
-QSize TFMXNote::minimumSizeHint() const
+QSize Note::minimumSizeHint() const
 {
     const QSize hint = sizeHint();
     const int fewLetters = PaddingLeft + fontMetrics().averageCharWidth() * 4 + PaddingRight;
@@ -97,7 +97,7 @@ QSize TFMXNote::minimumSizeHint() const
 }
 
 // Centred near the area's bottom, no wider than the area allows.
-void TFMXNote::place()
+void Note::place()
 {
     const QWidget *area = parentWidget();
     if (!area) return;
@@ -108,7 +108,7 @@ void TFMXNote::place()
                 hint.height());
 }
 
-void TFMXNote::paintEvent(QPaintEvent *)
+void Note::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -135,13 +135,13 @@ void TFMXNote::paintEvent(QPaintEvent *)
     }
 }
 
-bool TFMXNote::eventFilter(QObject *watched, QEvent *event)
+bool Note::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();
     return QWidget::eventFilter(watched, event);
 }
 
-void TFMXNote::changeEvent(QEvent *event)
+void Note::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {

@@ -1,13 +1,13 @@
-#include "components/uFMXLine.h"
+#include "components/uLineShape.h"
 
 #include <QPainter>
 
-TFMXLine::TFMXLine(QWidget *parent) : TPointerWidget(parent)
+LineShape::LineShape(QWidget *parent) : PointerWidget(parent)
 {
     setEdge(LeftEdge);
 }
 
-void TFMXLine::setEdge(Edge value)
+void LineShape::setEdge(Edge value)
 {
     lineEdge = value;
     setCursor(isVertical() ? Qt::SizeHorCursor : Qt::SizeVerCursor);
@@ -15,32 +15,32 @@ void TFMXLine::setEdge(Edge value)
     update();
 }
 
-void TFMXLine::setStrokeColor(const QColor &value)
+void LineShape::setStrokeColor(const QColor &value)
 {
     if (value == stroke) return;
     stroke = value;
     update();
 }
 
-void TFMXLine::setPosition(QPointF value)
+void LineShape::setPosition(QPointF value)
 {
     pos = QPointF(float(value.x()), float(value.y()));
     move(qRound(pos.x()), qRound(pos.y()));
 }
 
 // Like QFrame's lines: no length of its own along the edge, its thickness across.
-QSize TFMXLine::sizeHint() const
+QSize LineShape::sizeHint() const
 {
     return isVertical() ? QSize(Thickness, -1) : QSize(-1, Thickness);
 }
 
 // Across, at least the one-unit line it draws.
-QSize TFMXLine::minimumSizeHint() const
+QSize LineShape::minimumSizeHint() const
 {
     return isVertical() ? QSize(1, 0) : QSize(0, 1);
 }
 
-void TFMXLine::paintEvent(QPaintEvent *)
+void LineShape::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect r = rect();

@@ -1,4 +1,4 @@
-#include "components/uFMXProgress.h"
+#include "components/uProgressPanel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,11 +19,11 @@ constexpr qreal CornerRadius = 6;
 
 } // namespace
 
-TFMXProgress::TFMXProgress(QWidget *area, const QString &cancelText)
+ProgressPanel::ProgressPanel(QWidget *area, const QString &cancelText)
     : QWidget(area->window()), area(area), cancel(new QPushButton(cancelText, this))
 {
     cancel->setObjectName(QStringLiteral("progressCancel"));
-    connect(cancel, &QPushButton::clicked, this, &TFMXProgress::cancelled);
+    connect(cancel, &QPushButton::clicked, this, &ProgressPanel::cancelled);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Padding + TextWidth + Gap, Padding, Padding, Padding);
     layout->addWidget(cancel);
@@ -31,7 +31,7 @@ TFMXProgress::TFMXProgress(QWidget *area, const QString &cancelText)
     area->installEventFilter(this);
 }
 
-void TFMXProgress::showProgress(const QString &text, double done)
+void ProgressPanel::showProgress(const QString &text, double done)
 {
     line = text;
     share = std::clamp(done, 0.0, 1.0);
@@ -43,7 +43,7 @@ void TFMXProgress::showProgress(const QString &text, double done)
     update();
 }
 
-void TFMXProgress::setColors(QColor background, QColor border, QColor ink, QColor accent)
+void ProgressPanel::setColors(QColor background, QColor border, QColor ink, QColor accent)
 {
     this->background = background;
     this->border = border;
@@ -52,7 +52,7 @@ void TFMXProgress::setColors(QColor background, QColor border, QColor ink, QColo
     update();
 }
 
-QSize TFMXProgress::sizeHint() const
+QSize ProgressPanel::sizeHint() const
 {
     const int inside =
         std::max(fontMetrics().height() + Gap / 2 + BarHeight, cancel->sizeHint().height());
@@ -60,7 +60,7 @@ QSize TFMXProgress::sizeHint() const
 }
 
 // Centred over the area, no wider than it.
-void TFMXProgress::place()
+void ProgressPanel::place()
 {
     const QSize hint = sizeHint();
     const QRect over(area->mapTo(window(), QPoint(0, 0)), area->size());
@@ -69,7 +69,7 @@ void TFMXProgress::place()
                 over.y() + (over.height() - hint.height()) / 2, width, hint.height());
 }
 
-void TFMXProgress::paintEvent(QPaintEvent *)
+void ProgressPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -95,7 +95,7 @@ void TFMXProgress::paintEvent(QPaintEvent *)
                             BarHeight / 2.0, BarHeight / 2.0);
 }
 
-bool TFMXProgress::eventFilter(QObject *watched, QEvent *event)
+bool ProgressPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == area && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
