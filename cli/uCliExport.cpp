@@ -405,13 +405,7 @@ int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&
 {
     // The texture's colours: the table given, or the one the window reads.
     CliOptions run = options;
-    QString table = options.colors;
-    if (table.isEmpty()) {
-        const QStringList places = BILColorTablePlaces();
-        const auto found = std::find_if(places.begin(), places.end(),
-                                        [](const QString &p) { return QFileInfo::exists(p); });
-        if (found != places.end()) table = *found;
-    }
+    const QString table = options.colors.isEmpty() ? BILColorTableFound() : options.colors;
     if (!table.isEmpty()) {
         bil::ColorTableRead read = bil::readColorTable(table);
         if (!read.problem.isEmpty() && !options.colors.isEmpty()) {

@@ -113,15 +113,17 @@ QStringList BILColorTablePlaces()
     return places;
 }
 
+QString BILColorTableFound()
+{
+    for (const QString &path : BILColorTablePlaces())
+        if (QFile::exists(path)) return path;
+    return {};
+}
+
 void LoadColorTable()
 {
     BILColorTableProblem.clear();
-    for (const QString &path : BILColorTablePlaces()) {
-        if (QFile::exists(path)) {
-            LoadColorTable(path);
-            return;
-        }
-    }
+    if (const QString path = BILColorTableFound(); !path.isEmpty()) LoadColorTable(path);
 }
 
 void LoadColorTable(const QString &path)
@@ -201,6 +203,16 @@ bil::LoadCallbacks globalCallbacks(int64_t capacity)
     bil::LoadCallbacks callbacks{askThroughHook, capacity, BILData, BILCapacity};
     callbacks.warn = showError;
     return callbacks;
+}
+
+// The globals' loading of any size, asking for layouts and telling how far
+// it has got through callbacks instead.
+bil::LoadCallbacks askedAndHeard(bil::LoadCallbacks callbacks)
+{
+    bil::LoadCallbacks globals = globalCallbacks(0);
+    globals.askLayout = std::move(callbacks.askLayout);
+    globals.progress = std::move(callbacks.progress);
+    return globals;
 }
 
 // The layout globals and the georeference describe grid.
@@ -355,18 +367,13 @@ bil::HeightRange fixedRange(int radius, const bil::HeightRange &range)
 BILPreviewScale bil::openIntoGlobals(const QStringList &paths, QImage &preview,
                                      LoadCallbacks callbacks)
 {
-    bil::LoadCallbacks globals = globalCallbacks(0);
-    globals.askLayout = std::move(callbacks.askLayout);
-    globals.progress = std::move(callbacks.progress);
-    return openInto(paths, preview, globals);
+    return openInto(paths, preview, askedAndHeard(std::move(callbacks)));
 }
 
 std::optional<bil::ReadGrid> bil::readForGlobals(const QStringList &paths, LoadCallbacks callbacks)
 {
     // Its own memory: the arrays still hold the grid shown.
-    bil::LoadCallbacks own = globalCallbacks(0);
-    own.askLayout = std::move(callbacks.askLayout);
-    own.progress = std::move(callbacks.progress);
+    bil::LoadCallbacks own = askedAndHeard(std::move(callbacks));
     own.wholeInto = nullptr;
     own.wholeRoom = 0;
     std::optional<ReadGrid> read;
@@ -508,7 +515,7 @@ bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x
     const std::optional<bil::GeoReference> geo = BILGeoRef;
     ExportWork work;
     refusalShown([&] {
-        checkedPlan(held, geo, fileName, region, options);
+        const ExportPlan plan = checkedPlan(held, geo, fileName, region, options);
         // A grid beyond the arrays, resampled, reprojected or filled, is
         // exported from the grid held, as the command line does. Otherwise
         // the globals are left as the exported region's: the whole grid
@@ -519,7 +526,7 @@ bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x
                               options.fillVoids > 0 || options.noMissing || options.squareRegion;
         bil::HeightRange range;
         bil::ExportOptions own = options;
-        whileDoing(QStringLiteral("export \"%1\"").arg(nativePath(fileName)), [&] {
+        whileDoing(exporting(fileName), [&] {
             if (!fromHeld && options.range) {
                 range = fixedRange(radius, *options.range);
             } else if (!fromHeld) {
@@ -541,7 +548,7 @@ bil::ExportWork bil::prepareExportBIL(const QString &fileName, int radius, int x
                 return std::optional(
                     exportRegion(held, geo, fileName, radius, region, own, showError));
             return std::optional(
-                exportSmoothed(held, BILData, geo, fileName, radius, region, own, [&] {
+                exportSmoothed(held, BILData, geo, fileName, radius, plan, own, [&] {
                     return exact ? exactRange(held, radius, region, coreCount()) : range;
                 }));
         };

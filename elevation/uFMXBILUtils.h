@@ -74,6 +74,8 @@ QString &BILDefaultColorTable();
 // Where LoadColorTable looks, in its order: "RELIEVA.txt" (in the working
 // directory), then BILDefaultColorTable() where there is one.
 QStringList BILColorTablePlaces();
+// The first of them that exists, or empty when none does.
+QString BILColorTableFound();
 
 // Reads "RELIEVA.txt" from the working directory, or BILDefaultColorTable()
 // when the working directory has none. Neither there: the table stays as it

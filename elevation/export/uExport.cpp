@@ -642,14 +642,14 @@ void checkCells(const Region &region, int width, int height)
         throw bil::Error(bil::EmptyRegion, bil::ErrorKind::Refused);
 }
 
-QString exporting(const QString &fileName)
-{
-    return QStringLiteral("export \"%1\"").arg(bil::nativePath(fileName));
-}
-
 } // namespace
 
 namespace bil {
+
+QString exporting(const QString &fileName)
+{
+    return QStringLiteral("export \"%1\"").arg(nativePath(fileName));
+}
 
 bil::HeightRange regionHeightRange(const HeightsView &heights, int radius, const CellRegion &region,
                                    int heightmapBits, int threads)
@@ -825,12 +825,12 @@ bil::ExportReport exportRegion(const HeightsView &heights,
 
 bil::ExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
                                  const std::optional<bil::GeoReference> &geo,
-                                 const QString &fileName, int radius, const CellRegion &region,
+                                 const QString &fileName, int radius, const ExportPlan &plan,
                                  const bil::ExportOptions &options,
                                  const std::function<bil::HeightRange()> &range)
 {
-    bil::ExportReport report =
-        reportOf(planExport(heights.width, heights.height, geo, fileName, region, options));
+    const CellRegion &region = plan.region;
+    bil::ExportReport report = reportOf(plan);
     report.missing = report.leftMissing = missingCells(heights, region, coreCount());
     whileDoing(exporting(fileName), [&] {
         const bil::ImageType type = checkedType(fileName, options);

@@ -31,6 +31,10 @@ QString tileName(const QString &image, int column, int row, int rows = 1, bool u
 // "terrain.-tx.pgw", ".bmp" gives ".bpw".
 QString worldFileName(const QString &image);
 
+// What an export of fileName is doing, as a failure for want of memory
+// names it: export "<fileName>".
+QString exporting(const QString &fileName);
+
 // What a region without cells is refused with, by an export and by the
 // window before it asks for a name.
 inline constexpr char EmptyRegion[] = "The selected region is empty.";
@@ -93,14 +97,14 @@ ExportPlan checkedPlan(const HeightsView &heights, const std::optional<bil::GeoR
                        const QString &fileName, const CellRegion &region,
                        const bil::ExportOptions &options);
 
-// Writes region's images as exportRegion does without resampling, tiles or
-// filling, for a grid whose whole metres are smoothed at radius already:
-// smoothed holds them row by row, heights.width apart. The heights are mapped
-// to range(), asked once nothing can be refused any more. The caller tells
-// of a colour table of no use.
+// Writes the images of plan, made by checkedPlan without resampling, tiles
+// or filling, as exportRegion does, for a grid whose whole metres are
+// smoothed at radius already: smoothed holds them row by row, heights.width
+// apart. The heights are mapped to range(), asked once nothing can be
+// refused any more. The caller tells of a colour table of no use.
 bil::ExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoothed,
                                  const std::optional<bil::GeoReference> &geo,
-                                 const QString &fileName, int radius, const CellRegion &region,
+                                 const QString &fileName, int radius, const ExportPlan &plan,
                                  const bil::ExportOptions &options,
                                  const std::function<bil::HeightRange()> &range);
 
