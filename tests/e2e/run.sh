@@ -77,9 +77,9 @@ gdal_translate -q -outsize 10000 6000 -r bilinear -co COMPRESS=LZMA -co LZMA_PRE
 regex() { sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$1"; }
 
 # Prints the id of the program's visible window titled exactly $1, other than
-# $2; waits for it up to 30 s.
+# $2; waits for it up to $3 seconds (30 when not given).
 window() {
-  local title=$1 skip=${2:-} deadline=$((SECONDS + 30)) w
+  local title=$1 skip=${2:-} deadline=$((SECONDS + ${3:-30})) w
   while :; do
     # A window may vanish while xdotool reads it; that search is then repeated.
     for w in $(timeout 30 xdotool search --sync --all --onlyvisible --pid "$pid" \
@@ -153,14 +153,21 @@ open_file() {
 # bmp, or png16 (the PNG with a 16-bit heightmap, below PNG). With --key,
 # Save is Ctrl+S.
 save_as() {
+  local press=(click 90 30) dialog tries=1
   if [ "$1" = --key ]; then
     shift
-    xdotool key ctrl+s
-  else
-    click 90 30
+    press=(xdotool key ctrl+s)
   fi
-  local dialog
-  dialog=$(window "Save As")
+  "${press[@]}"
+  # Under load a click or key now and then goes astray: it is given again.
+  until dialog=$(window "Save As" "" 10 2>/dev/null); do
+    if [ $tries -ge 3 ]; then
+      echo "no window titled 'Save As'" >&2
+      return 1
+    fi
+    tries=$((tries + 1))
+    "${press[@]}"
+  done
   xdotool windowactivate --sync "$dialog"
   xdotool type --delay 1 "$1"
   # From the name on to "Files of type", up to BMP.
