@@ -7,6 +7,8 @@
 #
 #   tests/e2e/run.sh [BUILD_DIR]
 #
+# RELIEVA_E2E_ONLY="name ..." runs those scenarios alone.
+#
 # The log and, for a failed scenario, a screenshot of the screen go to
 # BUILD_DIR/e2e/.
 set -euo pipefail
@@ -169,10 +171,11 @@ save_as() {
     "${press[@]}"
   done
   xdotool windowactivate --sync "$dialog"
+  # The type first, from the name on to "Files of type" (up to BMP) and back:
+  # once a name is typed, the completer's list may open late and take the Tab.
+  [ "${2:-}" != bmp ] || xdotool key Tab Up shift+Tab
+  [ "${2:-}" != png16 ] || xdotool key Tab Down shift+Tab
   xdotool type --delay 1 "$1"
-  # From the name on to "Files of type", up to BMP.
-  [ "${2:-}" != bmp ] || xdotool key Tab Up
-  [ "${2:-}" != png16 ] || xdotool key Tab Down
   xdotool key Return
   poll unmapped "$dialog"
 }
@@ -497,9 +500,9 @@ run() {
 }
 
 begin=$SECONDS
-for s in bil_whole_grid_png hgt_drawn_crop_radius2_bmp bil_crop_16bit_heightmap refused_file \
-  truncated_file escape_in_layout_dialog keyboard_only about_and_close installed_default_table \
-  save_choices_for_an_engine corners_in_degrees cancel_long_work; do
+for s in ${RELIEVA_E2E_ONLY:-bil_whole_grid_png hgt_drawn_crop_radius2_bmp bil_crop_16bit_heightmap \
+  refused_file truncated_file escape_in_layout_dialog keyboard_only about_and_close \
+  installed_default_table save_choices_for_an_engine corners_in_degrees cancel_long_work}; do
   run "$s"
 done
 echo "end-to-end: $((SECONDS - begin)) s, log in $log"
