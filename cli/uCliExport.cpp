@@ -2,6 +2,7 @@
 
 #include "elevation/export/uEngines.h"
 #include "elevation/export/uExport.h"
+#include "elevation/grid/uText.h"
 #include "elevation/process/uFill.h"
 #include "elevation/process/uReproject.h"
 #include "elevation/read/uHeader.h"
@@ -9,6 +10,7 @@
 #include "elevation/read/uMosaic.h"
 #include "elevation/read/uReader.h"
 #include "elevation/render/uColorTable.h"
+#include "elevation/uFMXBILUtils.h" // where the program finds its colour table
 
 #include <QDir>
 #include <QElapsedTimer>

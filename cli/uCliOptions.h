@@ -5,8 +5,9 @@
 // any file is read or written.
 
 #include "elevation/export/uEngines.h"
+#include "elevation/export/uExportOptions.h"
+#include "elevation/grid/uTypes.h"
 #include "elevation/process/uReproject.h"
-#include "elevation/uFMXBILUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -465,12 +465,11 @@ void checkMemory(const QString &fileName, const bil::ExportPlan &plan, int gridW
     if (!resampled && !settled) return;
     // Floats: the filled copy of the grid, the region smoothed, the output,
     // and the resampler's rows widened between its two passes.
-    const int64_t cells =
-        (settled ? int64_t(gridWidth) * gridHeight : 0) +
-        (resampled ? int64_t(plan.region.columns()) * plan.region.rows() +
-                         int64_t(plan.width) * plan.height +
-                         int64_t(plan.width) * plan.region.rows()
-                   : 0);
+    const int64_t cells = (settled ? int64_t(gridWidth) * gridHeight : 0) +
+                          (resampled ? int64_t(plan.region.columns()) * plan.region.rows() +
+                                           int64_t(plan.width) * plan.height +
+                                           int64_t(plan.width) * plan.region.rows()
+                                     : 0);
     const int64_t bytes = cells * int64_t(sizeof(float)), memory = bil::availableMemory();
     if (bytes <= memory) return;
     throw bil::Error(QStringLiteral("Cannot write \"%1\": %2 x %3 samples need %4 of memory, more "
@@ -644,6 +643,88 @@ void checkCells(const Region &region, int width, int height)
 
 } // namespace
 
+namespace {
+
+// Lays plan's region of a grid in degrees out in UTM: the size in cells of
+// metres and the part of the region whose ground that covers. Gives where
+// the written samples lie.
+bil::GeoReference planUtm(bil::ExportPlan &plan, const bil::GeoReference &geo,
+                          const QString &fileName, const bil::ExportOptions &options)
+{
+    const Region region = plan.region;
+    const double degrees = region.columns() * geo.cellWidth;
+    if (degrees > bil::maxUtmDegrees)
+        throw bil::Error(QStringLiteral("Cannot write \"%1\" in UTM: the region spans %2 degrees "
+                                        "of longitude, more than the %3 (three zones) that one "
+                                        "zone takes. Choose a narrower region, or keep the "
+                                        "cells in degrees.")
+                             .arg(bil::nativePath(fileName), QString::number(degrees, 'g', 6),
+                                  QString::number(bil::maxUtmDegrees))
+                             .toStdString());
+    int width = options.width, height = options.height;
+    if (options.squareRegion && width <= 0) {
+        const bil::UtmLayout natural = bil::utmLayout(geo, region, 0, 0);
+        width = height = std::min(natural.width, natural.height);
+    }
+    plan.utm = bil::utmLayout(geo, region, width, height);
+    const bil::UtmLayout &layout = plan.utm;
+    // A region narrower than metres' rounding (cells of a hostile
+    // file's 1e-315 degrees) has no cells to lay.
+    if (!(layout.cell > 0 && std::isfinite(layout.cell) && std::isfinite(layout.left) &&
+          std::isfinite(layout.top)))
+        throw bil::Error(QStringLiteral("Cannot write \"%1\" in %2: the region, %3 by %4 "
+                                        "degrees, spans no ground there.")
+                             .arg(bil::nativePath(fileName), bil::utmZoneName(layout.epsg),
+                                  QString::number(region.columns() * geo.cellWidth, 'g', 6),
+                                  QString::number(region.rows() * std::abs(geo.cellHeight), 'g', 6))
+                             .toStdString());
+    plan.width = layout.width;
+    plan.height = layout.height;
+    // The cells the square in metres takes, about the region's centre.
+    const auto [north, east] =
+        bil::metresPerDegree(geo.top - (region.y0 + region.y1) / 2.0 * geo.cellHeight);
+    plan.region = centredPart(region, layout.width * layout.cell / (geo.cellWidth * east),
+                              layout.height * layout.cell / (std::abs(geo.cellHeight) * north));
+    return {layout.left, layout.top, layout.cell, layout.cell, false, layout.epsg};
+}
+
+// Lays plan's region out in the grid's own cells, resampled to the size the
+// options ask for, of the ground's shape when they ask for a square. Gives
+// where the written samples lie, if the grid says where it does.
+std::optional<bil::GeoReference> planCells(bil::ExportPlan &plan,
+                                           const std::optional<bil::GeoReference> &geo,
+                                           const bil::ExportOptions &options)
+{
+    const Region region = plan.region;
+    const int width = options.width, height = options.height;
+    if (options.squareRegion) {
+        // The largest part of the region whose ground has the output's shape.
+        std::optional<bil::GeoReference> at = geo;
+        if (at) {
+            at->left += region.x0 * at->cellWidth;
+            at->top -= region.y0 * at->cellHeight;
+        }
+        const bil::Spacing cell =
+            bil::spacingOf({region.columns(), region.rows(), at, {}, 0, {}, {}});
+        const double aspect = width > 0 && height > 0 ? double(width) / height : 1.0;
+        const double groundX = region.columns() * cell.x, groundY = region.rows() * cell.y;
+        plan.region = groundX > groundY * aspect
+                          ? centredPart(region, groundY * aspect / cell.x, region.rows())
+                          : centredPart(region, region.columns(), groundX / aspect / cell.y);
+    }
+    plan.width = width > 0 ? width : plan.region.columns();
+    plan.height = height > 0 ? height : plan.region.rows();
+    if (!geo) return std::nullopt;
+    bil::GeoReference placed = *geo;
+    placed.left += plan.region.x0 * geo->cellWidth;
+    placed.top -= plan.region.y0 * geo->cellHeight;
+    placed.cellWidth = geo->cellWidth * plan.region.columns() / plan.width;
+    placed.cellHeight = geo->cellHeight * plan.region.rows() / plan.height;
+    return placed;
+}
+
+} // namespace
+
 namespace bil {
 
 QString exporting(const QString &fileName)
@@ -675,71 +756,9 @@ ExportPlan planExport(int gridWidth, int gridHeight, const std::optional<bil::Ge
                 .toStdString());
     ExportPlan plan;
     plan.region = region;
-    int width = options.width, height = options.height;
-    std::optional<bil::GeoReference> placed; // of the written samples
-    if (options.utm && geo->geographic) {
-        const double degrees = region.columns() * geo->cellWidth;
-        if (degrees > maxUtmDegrees)
-            throw bil::Error(
-                QStringLiteral("Cannot write \"%1\" in UTM: the region spans %2 degrees "
-                               "of longitude, more than the %3 (three zones) that one "
-                               "zone takes. Choose a narrower region, or keep the "
-                               "cells in degrees.")
-                    .arg(bil::nativePath(fileName), QString::number(degrees, 'g', 6),
-                         QString::number(maxUtmDegrees))
-                    .toStdString());
-        if (options.squareRegion && width <= 0) {
-            const UtmLayout natural = utmLayout(*geo, region, 0, 0);
-            width = height = std::min(natural.width, natural.height);
-        }
-        plan.utm = utmLayout(*geo, region, width, height);
-        const UtmLayout &layout = plan.utm;
-        // A region narrower than metres' rounding (cells of a hostile
-        // file's 1e-315 degrees) has no cells to lay.
-        if (!(layout.cell > 0 && std::isfinite(layout.cell) && std::isfinite(layout.left) &&
-              std::isfinite(layout.top)))
-            throw bil::Error(
-                QStringLiteral("Cannot write \"%1\" in %2: the region, %3 by %4 "
-                               "degrees, spans no ground there.")
-                    .arg(bil::nativePath(fileName), utmZoneName(layout.epsg),
-                         QString::number(region.columns() * geo->cellWidth, 'g', 6),
-                         QString::number(region.rows() * std::abs(geo->cellHeight), 'g', 6))
-                    .toStdString());
-        plan.width = layout.width;
-        plan.height = layout.height;
-        placed = bil::GeoReference{layout.left, layout.top, layout.cell,
-                                   layout.cell, false,      layout.epsg};
-        // The cells the square in metres takes, about the region's centre.
-        const auto [north, east] = metresPerDegree(geo->top - (region.y0 + region.y1) / 2.0 *
-                                                                  geo->cellHeight);
-        plan.region =
-            centredPart(region, layout.width * layout.cell / (geo->cellWidth * east),
-                        layout.height * layout.cell / (std::abs(geo->cellHeight) * north));
-    } else {
-        if (options.squareRegion) {
-            // The largest part of the region whose ground has the output's shape.
-            std::optional<bil::GeoReference> at = geo;
-            if (at) {
-                at->left += region.x0 * at->cellWidth;
-                at->top -= region.y0 * at->cellHeight;
-            }
-            const Spacing cell = spacingOf({region.columns(), region.rows(), at, {}, 0, {}, {}});
-            const double aspect = width > 0 && height > 0 ? double(width) / height : 1.0;
-            const double groundX = region.columns() * cell.x, groundY = region.rows() * cell.y;
-            plan.region = groundX > groundY * aspect
-                              ? centredPart(region, groundY * aspect / cell.x, region.rows())
-                              : centredPart(region, region.columns(), groundX / aspect / cell.y);
-        }
-        plan.width = width > 0 ? width : plan.region.columns();
-        plan.height = height > 0 ? height : plan.region.rows();
-        if (geo) {
-            placed = geo;
-            placed->left += plan.region.x0 * geo->cellWidth;
-            placed->top -= plan.region.y0 * geo->cellHeight;
-            placed->cellWidth = geo->cellWidth * plan.region.columns() / plan.width;
-            placed->cellHeight = geo->cellHeight * plan.region.rows() / plan.height;
-        }
-    }
+    const std::optional<bil::GeoReference> placed =
+        options.utm && geo->geographic ? std::optional(planUtm(plan, *geo, fileName, options))
+                                       : planCells(plan, geo, options);
     const Spacing spacing = spacingOf({plan.width, plan.height, placed, {}, 0, {}, {}});
     plan.cellX = spacing.x;
     plan.cellY = spacing.y;
@@ -776,8 +795,8 @@ bil::ExportReport exportRegion(const HeightsView &heights,
     std::optional<Grid> settled;
     if (report.missing > 0 && (options.fillVoids > 0 || options.noMissing)) {
         whileDoing(exporting(fileName), [&] {
-            settled = filledVoids(heights, geo, options.fillVoids, threads, options.progress,
-                                  fileName);
+            settled =
+                filledVoids(heights, geo, options.fillVoids, threads, options.progress, fileName);
         });
         const int64_t left = missingCells(settled->view(), plan.region, threads);
         report.filled = report.missing - left;
@@ -791,15 +810,13 @@ bil::ExportReport exportRegion(const HeightsView &heights,
         Grid grid;
         whileDoing(exporting(fileName), [&] {
             // The layout in UTM is the region's, of which plan.region tells the cells.
-            grid = reproject ? toUtm(source, *geo, radius, region, plan.utm,
-                                     options.resampling, threads, options.progress, fileName)
-                             : resampled(source, geo, radius, plan.region, plan.width,
-                                         plan.height, options.resampling, threads,
-                                         options.progress, fileName);
+            grid = reproject ? toUtm(source, *geo, radius, region, plan.utm, options.resampling,
+                                     threads, options.progress, fileName)
+                             : resampled(source, geo, radius, plan.region, plan.width, plan.height,
+                                         options.resampling, threads, options.progress, fileName);
         });
         const Region all{0, 0, grid.width(), grid.height()};
-        if (options.noMissing)
-            report.lowered += lowerMissing(grid, all, threads);
+        if (options.noMissing) report.lowered += lowerMissing(grid, all, threads);
         bil::ExportOptions whole = options;
         whole.width = whole.height = 0;
         whole.utm = whole.squareRegion = whole.noMissing = false;
