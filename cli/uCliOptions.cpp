@@ -251,6 +251,16 @@ const std::vector<Row> &rows()
              return {};
          }},
         {QCommandLineOption{
+             "exact-transform",
+             "Where a grid is reprojected to UTM, transforms the place of every sample exactly. "
+             "Otherwise, as gdalwarp does, places along each row are transformed exactly at "
+             "both ends and halfway for as long as the place halfway lies off the straight line "
+             "between, and taken on those lines in between, within a thousandth of a cell."},
+         [](const QString &, Taken &t) -> Fault {
+             t.o.exportOptions.exactTransform = true;
+             return {};
+         }},
+        {QCommandLineOption{
              "resample",
              "How --size resamples: cubic (default), bilinear or nearest. Missing samples take no "
              "part.",
@@ -521,6 +531,9 @@ CliCommand ParseCommandLine(const QStringList &arguments)
     if (const Fault fault = checkOutput(t)) return usageError(*fault);
     if (const Fault fault = checkRegion(t)) return usageError(*fault);
     if (t.o.engine) bil::applyEngine(*t.o.engine, t.o.exportOptions, t.keepDegrees);
+    if (t.o.exportOptions.exactTransform && !t.o.exportOptions.utm)
+        return usageError(QStringLiteral("--exact-transform goes with --utm, or with --engine "
+                                         "without --keep-degrees."));
     if (const Fault fault = checkWriters(t.o)) return usageError(*fault);
     return {CliCommand::Action::Export, std::move(t.o), {}};
 }

@@ -811,7 +811,8 @@ bil::ExportReport exportRegion(const HeightsView &heights,
         whileDoing(exporting(fileName), [&] {
             // The layout in UTM is the region's, of which plan.region tells the cells.
             grid = reproject ? toUtm(source, *geo, radius, region, plan.utm, options.resampling,
-                                     threads, options.progress, fileName)
+                                     threads, options.progress, fileName,
+                                     options.exactTransform ? 0 : defaultPlaceTolerance)
                              : resampled(source, geo, radius, plan.region, plan.width, plan.height,
                                          options.resampling, threads, options.progress, fileName);
         });

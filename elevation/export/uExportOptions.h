@@ -37,6 +37,9 @@ struct ExportOptions
     // in square cells (width x height of them where given); a projected grid
     // stays in its own coordinates.
     bool utm = false;
+    // Every sample's place transformed exactly to reproject, rather than on
+    // lines between exact ones (see toUtm).
+    bool exactTransform = false;
     // Split into tiles across x down that share their edge row and column,
     // all mapped to the region's range; the samples less one must divide
     // into them. Each image's name ends in "_x<column>_y<row>" before its

@@ -123,6 +123,74 @@ float interpolated(const std::vector<float> &samples, int columns, int rows, dou
                : cubic;
 }
 
+// The longitudes and latitudes of the centres of row j of layout, into lon
+// and lat. With a tolerance (in degrees across and down) only some are
+// transformed exactly, as gdalwarp's approximate transformer does: both ends
+// of the row, then the place halfway between two exact ones for as long as
+// it lies farther than the tolerance from the straight line between them;
+// the places in between are taken on those lines. Without one (0), every
+// place is exact.
+void rowPlaces(const Transformation &back, const bil::UtmLayout &layout, int j, QPointF tolerance,
+               std::vector<double> &lon, std::vector<double> &lat)
+{
+    const int width = layout.width;
+    const double northing = layout.top - (j + 0.5) * layout.cell;
+    const auto easting = [&](int i) { return layout.left + (i + 0.5) * layout.cell; };
+    if (tolerance.isNull() || width < 3) {
+        for (int i = 0; i < width; ++i) {
+            lon[size_t(i)] = easting(i);
+            lat[size_t(i)] = northing;
+        }
+        back.transform(lon, lat, true);
+        return;
+    }
+    std::vector<double> x, y;
+    const auto exact = [&](const std::vector<int> &at) {
+        x.resize(at.size());
+        y.assign(at.size(), northing);
+        for (size_t k = 0; k < at.size(); ++k)
+            x[k] = easting(at[k]);
+        back.transform(x, y, true);
+        for (size_t k = 0; k < at.size(); ++k) {
+            lon[size_t(at[k])] = x[k];
+            lat[size_t(at[k])] = y[k];
+        }
+    };
+    const auto onLine = [&](int a, int b, int i, const std::vector<double> &v) {
+        return v[size_t(a)] + (v[size_t(b)] - v[size_t(a)]) * (i - a) / (b - a);
+    };
+    // Segments between exact places with places between them still to take;
+    // the middles of all of them are transformed in one call each round. A
+    // place PROJ cannot convert is never on a line, so it is reached exactly.
+    std::vector<std::pair<int, int>> open{{0, width - 1}}, next;
+    std::vector<int> middles{0, width - 1};
+    exact(middles);
+    while (!open.empty()) {
+        middles.clear();
+        for (const auto &[a, b] : open)
+            middles.push_back((a + b) / 2);
+        exact(middles);
+        next.clear();
+        for (size_t k = 0; k < open.size(); ++k) {
+            const auto [a, b] = open[k];
+            const int m = middles[k];
+            if (std::abs(onLine(a, b, m, lon) - lon[size_t(m)]) <= tolerance.x() &&
+                std::abs(onLine(a, b, m, lat) - lat[size_t(m)]) <= tolerance.y()) {
+                for (int i = a + 1; i < b; ++i) {
+                    if (i == m) continue;
+                    const auto [from, to] = i < m ? std::pair{a, m} : std::pair{m, b};
+                    lon[size_t(i)] = onLine(from, to, i, lon);
+                    lat[size_t(i)] = onLine(from, to, i, lat);
+                }
+                continue;
+            }
+            if (m - a >= 2) next.emplace_back(a, m);
+            if (b - m >= 2) next.emplace_back(m, b);
+        }
+        open.swap(next);
+    }
+}
+
 // Between longitude and latitude and the projected coordinates of geo.
 Transformation transformation(const bil::GeoReference &geo)
 {
@@ -146,9 +214,9 @@ int utmZoneEpsg(double lon, double lat)
 
 QString utmZoneName(int epsg)
 {
-    return QStringLiteral("UTM %1%2").arg(QString::number(epsg % 100),
-                                          epsg / 100 == 326 ? QStringLiteral("N")
-                                                            : QStringLiteral("S"));
+    return QStringLiteral("UTM %1%2")
+        .arg(QString::number(epsg % 100),
+             epsg / 100 == 326 ? QStringLiteral("N") : QStringLiteral("S"));
 }
 
 std::pair<double, double> metresPerDegree(double lat)
@@ -160,7 +228,8 @@ std::pair<double, double> metresPerDegree(double lat)
 
 UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int width, int height)
 {
-    const double west = geo.left + region.x0 * geo.cellWidth, east = west + region.columns() * geo.cellWidth;
+    const double west = geo.left + region.x0 * geo.cellWidth,
+                 east = west + region.columns() * geo.cellWidth;
     // Rows may run northwards (a negative cell height): the edges by latitude.
     const double first = geo.top - region.y0 * geo.cellHeight,
                  last = first - region.rows() * geo.cellHeight;
@@ -209,8 +278,12 @@ UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int 
 
 Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
            const CellRegion &region, const UtmLayout &layout, bil::Resampling kind, int threads,
-           const Progress &progress, const QString &file)
+           const Progress &progress, const QString &file, double placeTolerance)
 {
+    // The nearest sample changes at a place's slightest move: its places are exact.
+    if (kind == bil::Resampling::Nearest) placeTolerance = 0;
+    const QPointF tolerance(placeTolerance * std::abs(geo.cellWidth),
+                            placeTolerance * std::abs(geo.cellHeight));
     const double lat = geo.top - (region.y0 + region.rows() / 2.0) * geo.cellHeight;
     const auto [perDegreeNorth, perDegreeEast] = metresPerDegree(lat);
     const Kernel kernel{kind, std::max(1.0, layout.cell / (geo.cellWidth * perDegreeEast)),
@@ -240,11 +313,7 @@ Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
             const Transformation back(layout.epsg);
             std::vector<double> x(static_cast<size_t>(width)), y(static_cast<size_t>(width));
             for (int j = jb; j < je; ++j) {
-                for (int i = 0; i < width; ++i) {
-                    x[size_t(i)] = layout.left + (i + 0.5) * layout.cell;
-                    y[size_t(i)] = layout.top - (j + 0.5) * layout.cell;
-                }
-                back.transform(x, y, true);
+                rowPlaces(back, layout, j, tolerance, x, y);
                 float *row = out.real() + size_t(j) * size_t(width);
                 for (int i = 0; i < width; ++i) {
                     const double lon =

@@ -77,6 +77,12 @@ struct UtmLayout
 };
 UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int width, int height);
 
+// How far, in cells of the grid, a reprojected sample's place may lie from
+// its exact place by default: a thousandth of a cell moves no height of
+// steep, rough ground (tens of metres a cell) by a centimetre, where
+// gdalwarp's default of an eighth moves some by over a metre.
+constexpr double defaultPlaceTolerance = 0.001;
+
 // The heights of region of a geographic grid placed by geo, smoothed at
 // radius and unrounded, at the samples of layout, as utmLayout gives it for
 // the region. Each sample is interpolated at its centre's place in the grid as
@@ -88,8 +94,14 @@ UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int 
 // missing. Spreads over up to threads threads and tells progress how far it
 // has got with file, as Reprojecting. Throws bil::Error when PROJ cannot make the
 // transformation.
+//
+// Each sample's place in the grid is transformed exactly where placeTolerance
+// is 0, and for the nearest sample. Otherwise places along each row are taken
+// on straight lines between exactly transformed ones wherever a line's middle
+// lies within placeTolerance cells of its exact place, as gdalwarp does.
 Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
            const CellRegion &region, const UtmLayout &layout, bil::Resampling kind,
-           int threads = coreCount(), const Progress &progress = {}, const QString &file = {});
+           int threads = coreCount(), const Progress &progress = {}, const QString &file = {},
+           double placeTolerance = defaultPlaceTolerance);
 
 } // namespace bil

@@ -154,6 +154,17 @@ TEST(CliParse, OptionsBecomeTheExportsSettings)
              o.exportOptions.fillVoids = 20;
              return o;
          }()},
+        {"UTM with every place transformed exactly",
+         arguments({"-o", "t.png", "--utm", "--exact-transform", "t.hgt"}),
+         [] {
+             CliOptions o;
+             o.output = "t.png";
+             o.extension = ".png";
+             o.inputs = QStringList{"t.hgt"};
+             o.exportOptions.utm = true;
+             o.exportOptions.exactTransform = true;
+             return o;
+         }()},
         {"a folder by its slash", arguments({"-o", "tiles/", "t.hgt"}),
          [] {
              CliOptions o;
@@ -187,6 +198,7 @@ TEST(CliParse, OptionsBecomeTheExportsSettings)
         EXPECT_EQ(o.engine, c.expected.engine);
         EXPECT_EQ(o.exportOptions.sidecar, c.expected.exportOptions.sidecar);
         EXPECT_EQ(o.exportOptions.utm, c.expected.exportOptions.utm);
+        EXPECT_EQ(o.exportOptions.exactTransform, c.expected.exportOptions.exactTransform);
         EXPECT_EQ(o.exportOptions.squareRegion, c.expected.exportOptions.squareRegion);
         EXPECT_EQ(o.exportOptions.noMissing, c.expected.exportOptions.noMissing);
         EXPECT_EQ(o.exportOptions.fillVoids, c.expected.exportOptions.fillVoids);
@@ -234,6 +246,10 @@ TEST(CliParse, UsageErrorsNameWhatIsWrong)
          "out.r16."},
         {arguments({"-o", "out.png", "--fill-voids", "0", "a.hgt"}), "--fill-voids=0"},
         {arguments({"-o", "out.png", "--keep-degrees", "a.hgt"}), "--keep-degrees goes with"},
+        {arguments({"-o", "out.png", "--exact-transform", "a.hgt"}), "--exact-transform goes with"},
+        {arguments(
+             {"-o", "o.exr", "--engine", "godot", "--keep-degrees", "--exact-transform", "a.hgt"}),
+         "--exact-transform goes with"},
         {arguments({"-o", "out.png"}), "No input"},
         {arguments({"-o", "out.png", "--smooth", "5", "a.hgt"}), "--smooth 5"},
         {arguments({"-o", "out.png", "--smooth", "two", "a.hgt"}), "--smooth two"},
@@ -1012,9 +1028,9 @@ TEST_F(CliProgram, AGridPlacedOffTheEarthIsRefused)
     runTool({"gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "11", "96", "11.29", "95.83",
              "tile.tif", "pole.tif"},
             dir.path());
-    runTool({"gdal_translate", "-q", "-a_ullr", "11", "nan", "11.29", "56.83", "tile.tif",
-             "nan.tif"},
-            dir.path());
+    runTool(
+        {"gdal_translate", "-q", "-a_ullr", "11", "nan", "11.29", "56.83", "tile.tif", "nan.tif"},
+        dir.path());
     write("tiny.asc", "ncols 3\nnrows 3\nxllcorner 600000\nyllcorner 0\ncellsize 1e-12\n"
                       "1 2 3\n4 5 6\n7 8 9\n");
     write("N57E011.hgt", QByteArray(2 * 3 * 3, '\1'));
@@ -1191,8 +1207,8 @@ TEST_F(CliProgram, AnEngineGetsSquareCellsAndNoMissingCell)
     };
 
     // Reprojected to UTM; voids filled one cell deep, the rest at the lowest height.
-    const ProgramRun godot = relieva(
-        {"-o", "out/g.tif", "--engine", "godot", "--type", "tif32", "--fill-voids", "1", "deg.tif"});
+    const ProgramRun godot = relieva({"-o", "out/g.tif", "--engine", "godot", "--type", "tif32",
+                                      "--fill-voids", "1", "deg.tif"});
     ASSERT_EQ(godot.exitCode, CliExitSuccess) << godot.err.toStdString();
     EXPECT_TRUE(godot.err.contains("reprojected to UTM 32N")) << godot.err.toStdString();
     EXPECT_TRUE(godot.err.contains(" missing cells: ") && godot.err.contains(" filled, ") &&
@@ -1648,8 +1664,8 @@ TEST_F(CliProgram, MessagesNameTheRealCause)
         if (!lockable && c.args.contains("locked.tif") && c.exitCode != CliExitUsage) continue;
         const ProgramRun run = relieva(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message)))
-            << c.name << "\n" << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << c.name << "\n"
+                                                                    << run.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(path("plain/sub")));
 }

@@ -163,6 +163,38 @@ TEST(Utm, ASquareOnNoGroundIsRefused)
     EXPECT_GT(strip.cellX, 0);
 }
 
+// Places taken on lines between exactly transformed ones move no height of a
+// rough mountain grid (slopes up to tens of metres a cell) by a centimetre,
+// over a region as wide as an SRTM tile, against every place transformed
+// exactly.
+TEST(Utm, PlacesOnLinesMoveNoHeightByACentimetre)
+{
+    constexpr int w = 1201, h = 1201;
+    bil::Grid grid = bil::Grid::ofReal(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grid.real()[size_t(y) * w + x] =
+                float(1500 + 1200 * std::sin(x * 0.05) * std::cos(y * 0.045) +
+                      (x * 7919 + y * 104729) % 97 / 3.0);
+    const bil::GeoReference geo{11.0, 47.0, 1.0 / 1200, 1.0 / 1200, true};
+    const bil::CellRegion all{0, 0, w, h};
+    const bil::UtmLayout layout = bil::utmLayout(geo, all, 0, 0);
+    const bil::Grid exact = bil::toUtm(grid.view(), geo, 0, all, layout, bil::Resampling::Cubic,
+                                       bil::coreCount(), {}, {}, 0);
+    const bil::Grid lined = bil::toUtm(grid.view(), geo, 0, all, layout, bil::Resampling::Cubic);
+    double worst = 0;
+    int64_t compared = 0;
+    for (int64_t i = 0; i < int64_t(layout.width) * layout.height; ++i) {
+        const float a = exact.view().real[i], b = lined.view().real[i];
+        ASSERT_EQ(std::isnan(a), std::isnan(b)) << i;
+        if (std::isnan(a)) continue;
+        worst = std::max(worst, double(std::abs(a - b)));
+        ++compared;
+    }
+    EXPECT_GT(compared, int64_t(layout.width) * layout.height / 2);
+    EXPECT_LT(worst, 0.01) << "metres";
+}
+
 // Reprojected beside voids (a band along the west edge, a hole, single
 // cells), a cubic height never leaves the heights of the samples around it,
 // and none is infinite; away from them it is gdalwarp's.
