@@ -10,7 +10,6 @@
 #include "elevation/read/uMosaic.h"
 #include "elevation/read/uReader.h"
 #include "elevation/render/uColorTable.h"
-#include "elevation/uFMXBILUtils.h" // where the program finds its colour table
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -407,7 +406,7 @@ int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&
 {
     // The texture's colours: the table given, or the one the window reads.
     CliOptions run = options;
-    const QString table = options.colors.isEmpty() ? BILColorTableFound() : options.colors;
+    const QString table = options.colors.isEmpty() ? bil::colorTableFound() : options.colors;
     if (!table.isEmpty()) {
         bil::ColorTableRead read = bil::readColorTable(table);
         if (!read.problem.isEmpty() && !options.colors.isEmpty()) {
@@ -422,7 +421,7 @@ int RunCliExport(const CliOptions &options, QTextStream &log, CliProgressLine &&
         // The window shows the transparent texture at once; here it would go unseen.
         log << "relieva: warning: no colour table, neither RELIEVA.txt in the working directory "
                "nor "
-            << BILDefaultColorTable() << "; textures will be transparent." << Qt::endl;
+            << bil::defaultColorTable() << "; textures will be transparent." << Qt::endl;
     }
     // Told here, as each input's failure to write would only say the file is missing.
     if (const QString folder =

@@ -15,11 +15,10 @@ constexpr int CliExitSomeFailed = 1; // the other inputs were exported
 constexpr int CliExitUsage = 2;      // nothing was read or written
 
 // Exports every input as the options say, one after the other; an input that
-// fails leaves no image of its own and does not stop the others. Installs
-// its own BILAskLayout and BILShowError for the run and puts back the ones
-// before. Gives CliExitSuccess or CliExitSomeFailed, or CliExitUsage when the
-// --colors table is of no use or the output's folder cannot be made. line
-// shows how far each input has got, and is wiped before each line of the log.
+// fails leaves no image of its own and does not stop the others. Gives
+// CliExitSuccess or CliExitSomeFailed, or CliExitUsage when the --colors
+// table is of no use or the output's folder cannot be made. line shows how
+// far each input has got, and is wiped before each line of the log.
 int RunCliExport(const CliOptions &options, QTextStream &log,
                  CliProgressLine &&line = CliProgressLine());
 

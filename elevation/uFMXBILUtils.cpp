@@ -6,10 +6,6 @@
 #include "elevation/read/uHeader.h"
 #include "elevation/read/uMosaic.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -68,15 +64,6 @@ void showColorTableProblem()
     if (!BILColorTableProblem.isEmpty()) showError(std::exchange(BILColorTableProblem, QString()));
 }
 
-// <prefix>/share/relieva/RELIEVA.txt for <prefix>/bin/relieva.
-QString installedColorTable()
-{
-    const QString program = bil::executablePath();
-    if (program.isEmpty()) return {};
-    return QDir::cleanPath(QFileInfo(program).absolutePath() +
-                           QStringLiteral("/" RELIEVA_DATA_FROM_BIN "/RELIEVA.txt"));
-}
-
 // Runs work; what it refuses is shown through the hook rather than thrown,
 // as the globals' callers expect of a refusal. Tells whether it was not.
 template <typename Work> bool refusalShown(Work work)
@@ -98,32 +85,10 @@ TAlphaColor TextureColor(int16_t height)
     return BILColorOf(height);
 }
 
-QString &BILDefaultColorTable()
-{
-    static QString path = installedColorTable();
-    return path;
-}
-
-// Started from a desktop menu the working directory is the home folder,
-// which rarely holds a table of its own: hence the installed one.
-QStringList BILColorTablePlaces()
-{
-    QStringList places{QStringLiteral("RELIEVA.txt")};
-    if (!BILDefaultColorTable().isEmpty()) places << BILDefaultColorTable();
-    return places;
-}
-
-QString BILColorTableFound()
-{
-    for (const QString &path : BILColorTablePlaces())
-        if (QFile::exists(path)) return path;
-    return {};
-}
-
 void LoadColorTable()
 {
     BILColorTableProblem.clear();
-    if (const QString path = BILColorTableFound(); !path.isEmpty()) LoadColorTable(path);
+    if (const QString path = bil::colorTableFound(); !path.isEmpty()) LoadColorTable(path);
 }
 
 void LoadColorTable(const QString &path)

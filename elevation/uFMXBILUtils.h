@@ -66,20 +66,9 @@ inline TAlphaColor &BILColorOf(int16_t h)
 
 TAlphaColor TextureColor(int16_t height);
 
-// The colour table installed with the program: <prefix>/share/relieva/RELIEVA.txt
-// for <prefix>/bin/relieva, found from the executable's own path.
-// Worked out on first use; tests point it elsewhere.
-QString &BILDefaultColorTable();
-
-// Where LoadColorTable looks, in its order: "RELIEVA.txt" (in the working
-// directory), then BILDefaultColorTable() where there is one.
-QStringList BILColorTablePlaces();
-// The first of them that exists, or empty when none does.
-QString BILColorTableFound();
-
-// Reads "RELIEVA.txt" from the working directory, or BILDefaultColorTable()
-// when the working directory has none. Neither there: the table stays as it
-// was, and nothing is said.
+// Reads the first table of bil::colorTablePlaces(): "RELIEVA.txt" from the
+// working directory, or the installed one when the working directory has
+// none. Neither there: the table stays as it was, and nothing is said.
 void LoadColorTable();
 // Reads the table at path, as above; a file that cannot be read, is empty or
 // holds no colour line sets BILColorTableProblem.

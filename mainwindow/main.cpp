@@ -1,7 +1,6 @@
-// Start-up: the modules' own start-up work, then either the command line
-// (no display needed) or the application object, the three windows once
-// each and the event loop.
-#include "cli/uCliExport.h"
+// The window's start, in relieva-window, which the program becomes when no
+// command line is asked for: the modules' own start-up work, then the
+// application object, the three windows once each and the event loop.
 #include "components/uFMXFrmAbout.h"
 #include "components/uFMXTheme.h"
 #include "elevation/uFMXBILUtils.h"
@@ -17,15 +16,8 @@
 int main(int argc, char **argv)
 {
     LoadColorTable();
-    // Decided before any GUI application object exists: that one would need a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (WantsCommandLine(arguments)) {
-        QCoreApplication app(argc, argv);
-        return RunCommandLine(QCoreApplication::arguments());
-    }
-
+    // The program's name, not this file's, for the desktop and Qt's own paths.
+    QCoreApplication::setApplicationName(QStringLiteral("relieva"));
     TApplication app(argc, argv);
     const auto qtTexts = InstallQtTranslations();
     // The desktop's settings come over D-Bus, which needs the application object.

@@ -13,6 +13,7 @@
 #include "elevation/export/uEngines.h"
 #include "elevation/process/uReproject.h"
 #include "elevation/read/uLoad.h"
+#include "elevation/render/uColorTable.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uApplication.h"
 #include "mainwindow/uBackgroundWork.h"
@@ -748,7 +749,7 @@ bool TFrmMain::replaceAllowed(const bil::ExportNames &names)
 void TFrmMain::showStartNote(bool opening)
 {
     const FrmMainTexts &t = frmMainTexts();
-    QStringList places = BILColorTablePlaces();
+    QStringList places = bil::colorTablePlaces();
     QString colour;
     if (!BILColorTableProblem.isEmpty()) {
         // Said here, not by a modal box at the first preview.

@@ -10,6 +10,7 @@
 #include "components/uFMXFrmAbout.h"
 #include "components/uFMXTheme.h"
 #include "components/uProgressPanel.h"
+#include "elevation/render/uColorTable.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uFrmMain.h"
 #include "mainwindow/uFrmOption.h"
@@ -355,18 +356,18 @@ QImage progressShot(const QString &terrain, QSize size, const QString &saveTo)
 QImage startShot(QSize size, bool noTable)
 {
     const QString folder = QDir::currentPath();
-    const QString installed = BILDefaultColorTable();
+    const QString installed = bil::defaultColorTable();
     QTemporaryDir empty;
     if (noTable) {
         QDir::setCurrent(empty.path());
-        BILDefaultColorTable() = QStringLiteral("/usr/share/relieva/RELIEVA.txt");
+        bil::defaultColorTable() = QStringLiteral("/usr/share/relieva/RELIEVA.txt");
     }
     TFrmMain window([] {});
     showAt(window, size);
     window.showStartNote(false);
     QApplication::processEvents();
     QDir::setCurrent(folder);
-    BILDefaultColorTable() = installed;
+    bil::defaultColorTable() = installed;
     return framed(window, true);
 }
 

@@ -4,6 +4,7 @@
 #include "elevation/grid/uText.h"
 #include "elevation/render/uRender.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,15 @@ void fillColors(bil::ColorLut &table, int from, int to, TAlphaColor color)
     if (from <= to)
         std::fill(table.begin() + (from + bil::heightOffset),
                   table.begin() + (to + bil::heightOffset) + 1, color);
+}
+
+// <prefix>/share/relieva/RELIEVA.txt for <prefix>/bin/relieva.
+QString installedColorTable()
+{
+    const QString program = bil::executablePath();
+    if (program.isEmpty()) return {};
+    return QDir::cleanPath(QFileInfo(program).absolutePath() +
+                           QStringLiteral("/" RELIEVA_DATA_FROM_BIN "/RELIEVA.txt"));
 }
 
 QString problem(const QString &path, const QString &what)
@@ -77,6 +87,28 @@ ColorTableRead readColorTable(const QString &path)
                      : problem(file.fileName(),
                                QStringLiteral("has no line of a height, red, green and blue: "
                                               "textures will be black."))};
+}
+
+QString &defaultColorTable()
+{
+    static QString path = installedColorTable();
+    return path;
+}
+
+// Started from a desktop menu the working directory is the home folder,
+// which rarely holds a table of its own: hence the installed one.
+QStringList colorTablePlaces()
+{
+    QStringList places{QStringLiteral("RELIEVA.txt")};
+    if (!defaultColorTable().isEmpty()) places << defaultColorTable();
+    return places;
+}
+
+QString colorTableFound()
+{
+    for (const QString &path : colorTablePlaces())
+        if (QFile::exists(path)) return path;
+    return {};
 }
 
 } // namespace bil

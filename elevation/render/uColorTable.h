@@ -8,6 +8,7 @@
 #include "elevation/render/uRender.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,5 +23,16 @@ struct ColorTableRead
     QString problem;
 };
 ColorTableRead readColorTable(const QString &path);
+
+// The colour table installed with the program: <prefix>/share/relieva/RELIEVA.txt
+// for <prefix>/bin/relieva, found from the executable's own path.
+// Worked out on first use; tests point it elsewhere.
+QString &defaultColorTable();
+
+// Where the program looks for its colour table, in its order: "RELIEVA.txt"
+// (in the working directory), then defaultColorTable() where there is one.
+QStringList colorTablePlaces();
+// The first of them that exists, or empty when none does.
+QString colorTableFound();
 
 } // namespace bil

@@ -492,6 +492,29 @@ TEST_F(CliProgram, HelpVersionAndUsageErrorsNeedNoDisplay)
     EXPECT_TRUE(files("out").isEmpty());
 }
 
+TEST_F(CliProgram, StartsWithoutQtsGuiLibrariesAndSaysWhenTheWindowsProgramIsMissing)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(RELIEVA_EXECUTABLE)});
+    ASSERT_TRUE(ldd.waitForFinished(-1) && ldd.exitCode() == 0);
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains(u"libQt6Core"));
+    for (const char *gui : {"libQt6Gui", "libQt6Widgets"})
+        EXPECT_FALSE(libraries.contains(QLatin1String(gui))) << gui;
+
+    // The program alone, without relieva-window beside it, asked for a window.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RELIEVA_EXECUTABLE), path("relieva")));
+    QProcess alone;
+    alone.start(path("relieva"), {path("t.hgt")});
+    ASSERT_TRUE(alone.waitForFinished(-1) && alone.exitStatus() == QProcess::NormalExit);
+    EXPECT_EQ(alone.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(alone.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("relieva: the window's program \"%1\" cannot be "
+                                             "started: No such file or directory.")
+                                  .arg(path("relieva-window"))))
+        << said.toStdString();
+}
+
 TEST_F(CliProgram, NeighbouringTilesWithACommonRangeAgreeAlongTheirSharedEdge)
 {
     // West and east tiles share a column of samples, as adjacent tiles do;

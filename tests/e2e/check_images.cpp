@@ -11,6 +11,7 @@
 // the smoothing is the direct window sum of the unit tests, and the fit, the
 // texture lookup and the grey ramp are computed here.
 
+#include "elevation/render/uColorTable.h"
 #include "elevation/uFMXBILUtils.h"
 #include "tests/support/reference_smooth.h"
 
@@ -179,7 +180,7 @@ int check(const Grid &g, const QString &table, const QString &texture, const QSt
         std::printf("FAIL cannot read the colour table %s\n", qPrintable(table));
         return 1;
     }
-    BILDefaultColorTable().clear();
+    bil::defaultColorTable().clear();
     QDir::setCurrent(tableDir.path());
     LoadColorTable();
     if (BILColorOf(0) >> 24 != 0xFF) {

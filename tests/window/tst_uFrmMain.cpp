@@ -7,6 +7,7 @@
 #include "components/uNote.h"
 #include "components/uPathShape.h"
 #include "components/uProgressPanel.h"
+#include "elevation/render/uColorTable.h"
 #include "elevation/uFMXBILUtils.h"
 #include "mainwindow/uApplication.h"
 #include "mainwindow/uBackgroundWork.h"
@@ -1137,7 +1138,7 @@ TEST_F(MainWindowTest, ADroppedFileOpens)
 // transparent when the colour table is missing or of no use.
 TEST_F(MainWindowTest, TheStartNote)
 {
-    const QString savedDefault = BILDefaultColorTable();
+    const QString savedDefault = bil::defaultColorTable();
     const QString savedFolder = QDir::currentPath();
     QTemporaryDir empty;
     ASSERT_TRUE(QDir::setCurrent(empty.path()));
@@ -1149,7 +1150,7 @@ TEST_F(MainWindowTest, TheStartNote)
             QFile table(installed);
             EXPECT_TRUE(table.open(QIODevice::WriteOnly));
         }
-        BILDefaultColorTable() = installed;
+        bil::defaultColorTable() = installed;
         BILColorTableProblem = problem;
     };
     const QString hint = "Open a grid with the Open button, Ctrl+O, or by dropping its file here.";
@@ -1211,7 +1212,7 @@ TEST_F(MainWindowTest, TheStartNote)
                   "\n「開く」ボタン、Ctrl+O、またはファイルのドロップでグリッドを開きます。");
 
     QFile::remove(installed);
-    BILDefaultColorTable() = savedDefault;
+    bil::defaultColorTable() = savedDefault;
     ASSERT_TRUE(QDir::setCurrent(savedFolder));
 }
 

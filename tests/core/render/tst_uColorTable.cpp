@@ -1,3 +1,4 @@
+#include "elevation/render/uColorTable.h"
 #include "elevation/uFMXBILUtils.h"
 
 #include "tests/support/bilTest.h"
@@ -125,14 +126,14 @@ TEST_F(ColorTableTest, ARepositoryDefaultTableColoursLandAndSea)
 TEST_F(ColorTableTest, WithoutAFileInTheWorkingDirectoryReadsTheInstalledDefault)
 {
     // The program's own copy lies at <prefix>/share/relieva beside <prefix>/bin.
-    EXPECT_EQ(BILDefaultColorTable(),
+    EXPECT_EQ(bil::defaultColorTable(),
               QDir::cleanPath(QCoreApplication::applicationDirPath() +
                               QStringLiteral("/../share/relieva/RELIEVA.txt")));
 
-    const QString installed = BILDefaultColorTable();
+    const QString installed = bil::defaultColorTable();
     QTemporaryDir share;
-    BILDefaultColorTable() = share.filePath(QStringLiteral("RELIEVA.txt"));
-    writeFile(BILDefaultColorTable(), "0 255 0 0");
+    bil::defaultColorTable() = share.filePath(QStringLiteral("RELIEVA.txt"));
+    writeFile(bil::defaultColorTable(), "0 255 0 0");
     EXPECT_EQ(load({}, {0}), std::vector<TAlphaColor>{0}) << "an own file, even empty, comes first";
     QFile::remove(path(QStringLiteral("RELIEVA.txt")));
     LoadColorTable();
@@ -140,11 +141,11 @@ TEST_F(ColorTableTest, WithoutAFileInTheWorkingDirectoryReadsTheInstalledDefault
     EXPECT_EQ(load("0 0 0 255", {0}), std::vector<TAlphaColor>{0xFF0000FF}) << "own file first";
 
     QFile::remove(path(QStringLiteral("RELIEVA.txt")));
-    QFile::remove(BILDefaultColorTable());
+    QFile::remove(bil::defaultColorTable());
     std::fill(std::begin(BILColors), std::end(BILColors), 0x12345678u);
     LoadColorTable();
     EXPECT_EQ(BILColorOf(0), 0x12345678u) << "neither: the table stays as it was";
-    BILDefaultColorTable() = installed;
+    bil::defaultColorTable() = installed;
 }
 TEST_F(ColorTableTest, AnUnusableTableIsSaidOnceWhenAPreviewOrExportFirstUsesIt)
 {
@@ -200,10 +201,10 @@ TEST_F(ColorTableTest, AnUnusableTableIsSaidOnceWhenAPreviewOrExportFirstUsesIt)
 
     // No file at all stays silent, as it always was.
     QFile::remove(path("RELIEVA.txt"));
-    const QString installed = BILDefaultColorTable();
-    BILDefaultColorTable() = path("nowhere/RELIEVA.txt");
+    const QString installed = bil::defaultColorTable();
+    bil::defaultColorTable() = path("nowhere/RELIEVA.txt");
     LoadColorTable();
-    BILDefaultColorTable() = installed;
+    bil::defaultColorTable() = installed;
     EXPECT_TRUE(BILColorTableProblem.isEmpty());
 }
 
