@@ -233,10 +233,13 @@ std::shared_ptr<TiffFile> openTiff(const QString &path)
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), bil::onTiffError, &file->messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), bil::onTiffWarning, &file->messages);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxBlockBytes));
+    // Read rather than mapped ("m"): a mapped file's pages, once decoded from,
+    // stay in the process beside the grid they were decoded into, as much
+    // memory again for an uncompressed file.
 #ifdef Q_OS_WIN
-    file->tif = TIFFOpenWExt(reinterpret_cast<const wchar_t *>(path.utf16()), "r", options.get());
+    file->tif = TIFFOpenWExt(reinterpret_cast<const wchar_t *>(path.utf16()), "rm", options.get());
 #else
-    file->tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get());
+    file->tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options.get());
 #endif
     file->check(file->tif != nullptr, QStringLiteral("libtiff cannot open it"));
     return file;

@@ -324,7 +324,7 @@ TEST_F(TiffTest, BrokenFilesFailCleanlyAndKeepThePreviousGrid)
              writeFile(file, bytes.left(bytes.size() * 7 / 8));
              return file;
          },
-         nullptr, "cannot be read: TIFFFillStrip: Read error on strip"},
+         nullptr, "cannot be read: TIFFFillStrip: Read error at scanline"},
         {"tile offset past the end", patched("far-tile.tif", 324, 0x7FFFFF00u, tiled), nullptr,
          "the tile at row 0, column 0 cannot be read"},
         {"absurd tile byte count",
@@ -333,7 +333,7 @@ TEST_F(TiffTest, BrokenFilesFailCleanlyAndKeepThePreviousGrid)
          nullptr, "the tile at row 0, column 0 cannot be read"},
         {"strip offset past the end",
          patched("far-strip.tif", 273, 0x7FFFFF00u, {"-ot", "Float32"}), nullptr,
-         "the strip at row 0 cannot be read: TIFFFillStrip: Read error on strip 0"},
+         "the strip at row 0 cannot be read: TIFFReadEncodedStrip: Read error"},
         {"only a signature",
          [&] {
              writeFile(path("signature.tif"), QByteArray("II*\0", 4));
