@@ -133,6 +133,7 @@ void writeFloatTiff(int width, int height,
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
     TIFFSetField(tif, TIFFTAG_PREDICTOR, uint16_t(PREDICTOR_FLOATINGPOINT));
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
     TIFFSetField(tif, TIFFTAG_GDAL_NODATA, "nan");
     if (geo) writeGeoreference(tif, *geo);
