@@ -3,6 +3,7 @@
 #include "elevation/process/uKernels.h"
 #include "elevation/process/uSmooth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -58,13 +59,13 @@ Taps tapsFor(int inputs, int outputs, bil::Resampling kind, double (*weight)(dou
     return t;
 }
 
-// Sample i of the taps over values spaced stride apart: the weighted mean of
-// the valid ones, NaN where none is, or where one it weighs is missing and
-// whole says that all must be there.
-float filtered(const Taps &t, int i, const float *values, int64_t stride, bool whole)
+// Sample i of the taps over values spaced stride apart, the first of them
+// input sample origin: the weighted mean of the valid ones, NaN where none
+// is, or where one it weighs is missing and whole says that all must be there.
+float filtered(const Taps &t, int i, const float *values, int64_t stride, int origin, bool whole)
 {
     const double *w = t.weights.data() + t.at[size_t(i)];
-    const float *v = values + t.first[size_t(i)] * stride;
+    const float *v = values + (t.first[size_t(i)] - origin) * stride;
     double sum = 0, weight = 0;
     for (int k = 0; k < t.count[size_t(i)]; ++k, v += stride) {
         if (std::isnan(*v)) {
@@ -77,16 +78,18 @@ float filtered(const Taps &t, int i, const float *values, int64_t stride, bool w
     return weight > 0 ? bil::heightOf(sum / weight) : std::numeric_limits<float>::quiet_NaN();
 }
 
-// Output sample (i, j) from the source samples directly, in two dimensions:
-// the tents' weighted mean of the valid samples, NaN where none is.
-float tentMean(const Taps &across, const Taps &down, int i, int j, const float *source, int columns)
+// Output sample (i, j) from the source samples directly, in two dimensions,
+// source's first row being input row top: the tents' weighted mean of the
+// valid samples, NaN where none is.
+float tentMean(const Taps &across, const Taps &down, int i, int j, const float *source, int top,
+               int columns)
 {
     const double *wx = across.weights.data() + across.at[size_t(i)];
     const double *wy = down.weights.data() + down.at[size_t(j)];
     double sum = 0, weight = 0;
     for (int l = 0; l < down.count[size_t(j)]; ++l) {
-        const float *row =
-            source + size_t(down.first[size_t(j)] + l) * size_t(columns) + across.first[size_t(i)];
+        const float *row = source + size_t(down.first[size_t(j)] - top + l) * size_t(columns) +
+                           across.first[size_t(i)];
         for (int k = 0; k < across.count[size_t(i)]; ++k) {
             if (std::isnan(row[k])) continue;
             const double w = wx[k] * wy[l];
@@ -106,10 +109,8 @@ Grid resampled(const HeightsView &heights, const std::optional<bil::GeoReference
                const Progress &progress, const QString &file)
 {
     const int columns = region.columns(), rows = region.rows();
-    // A step per row smoothed, widened and resampled down.
-    Steps steps(progress, Doing::Resampling, 2 * int64_t(rows) + height);
+    Steps steps(progress, Doing::Resampling, height);
     steps.on(file);
-    std::vector<float> source = exactRegion(heights, radius, region, threads, &steps);
 
     // Along the rows first, each source row to width samples; then down the
     // columns. A cubic pass gives NaN where its kernel weighs a missing
@@ -121,34 +122,46 @@ Grid resampled(const HeightsView &heights, const std::optional<bil::GeoReference
                down = tapsFor(rows, height, kind, kernel);
     const Taps tentsAcross = cubic ? tapsFor(columns, width, kind, tent) : Taps{};
     const Taps tentsDown = cubic ? tapsFor(rows, height, kind, tent) : Taps{};
-    std::vector<float> widened(size_t(width) * size_t(rows));
-    forEachBand(
-        rows,
-        [&](int jb, int je) {
-            for (int j = jb; j < je; ++j) {
-                for (int i = 0; i < width; ++i)
-                    widened[size_t(j) * size_t(width) + size_t(i)] =
-                        filtered(across, i, source.data() + size_t(j) * size_t(columns), 1, cubic);
-                steps.advance(1);
-            }
-        },
-        threads);
-    if (!cubic) source = {}; // only the cubic's stand-in reads it again
     Grid out = Grid::ofReal(width, height);
-    forEachBand(
-        height,
-        [&](int jb, int je) {
-            for (int j = jb; j < je; ++j) {
-                float *row = out.real() + size_t(j) * size_t(width);
-                for (int i = 0; i < width; ++i) {
-                    row[i] = filtered(down, j, widened.data() + i, width, cubic);
-                    if (cubic && std::isnan(row[i]))
-                        row[i] = tentMean(tentsAcross, tentsDown, i, j, source.data(), columns);
+    // The output in bands of rows, each from the source rows its taps reach,
+    // smoothed and widened as they come (about 16 MB of them), so that
+    // neither the smoothed region nor the widened one is ever held whole.
+    // The tents reach the same rows as the cubic.
+    const int band = int(std::clamp<int64_t>(
+        (int64_t(1) << 22) / std::max(columns, 1) * height / std::max(rows, 1), 128, height));
+    std::vector<float> source, widened;
+    for (int jb = 0; jb < height; jb += band) {
+        const int je = std::min(height, jb + band);
+        const int top = down.first[size_t(jb)];
+        const int bottom = down.first[size_t(je - 1)] + down.count[size_t(je - 1)];
+        source.resize(size_t(columns) * size_t(bottom - top));
+        widened.resize(size_t(width) * size_t(bottom - top));
+        exactMeans(
+            heights, radius, {region.x0, region.y0 + top, region.x1, region.y0 + bottom},
+            [&](int y, const double *means) {
+                const size_t at = size_t(y - region.y0 - top);
+                float *row = source.data() + at * size_t(columns);
+                std::transform(means, means + columns, row, [](double m) { return float(m); });
+                for (int i = 0; i < width; ++i)
+                    widened[at * size_t(width) + size_t(i)] = filtered(across, i, row, 1, 0, cubic);
+            },
+            threads);
+        forEachBand(
+            je - jb,
+            [&](int b0, int b1) {
+                for (int j = jb + b0; j < jb + b1; ++j) {
+                    float *row = out.real() + size_t(j) * size_t(width);
+                    for (int i = 0; i < width; ++i) {
+                        row[i] = filtered(down, j, widened.data() + i, width, top, cubic);
+                        if (cubic && std::isnan(row[i]))
+                            row[i] =
+                                tentMean(tentsAcross, tentsDown, i, j, source.data(), top, columns);
+                    }
                 }
-                steps.advance(1);
-            }
-        },
-        threads);
+            },
+            threads);
+        steps.advance(je - jb);
+    }
     if (geo) {
         bil::GeoReference g = *geo;
         g.left += region.x0 * geo->cellWidth;

@@ -192,6 +192,34 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
                 const std::function<void(int y, const double *means)> &row, int threads)
 {
     const int columns = region.columns();
+    if (radius <= 0) {
+        // Each valid sample its own mean, without the running sums' rounding.
+        bil::forEachBand(
+            region.rows(),
+            [&](int jb, int je) {
+                std::vector<double> means(static_cast<size_t>(columns));
+                for (int y = region.y0 + jb; y < region.y0 + je; ++y) {
+                    const int64_t at = int64_t(y) * heights.width + region.x0;
+                    if (heights.real)
+                        std::transform(heights.real + at, heights.real + at + columns,
+                                       means.begin(), [](float v) {
+                                           return std::isfinite(v)
+                                                      ? double(v)
+                                                      : std::numeric_limits<double>::quiet_NaN();
+                                       });
+                    else
+                        std::transform(heights.whole + at, heights.whole + at + columns,
+                                       means.begin(), [noData = heights.noData](int16_t v) {
+                                           return v != noData
+                                                      ? double(v)
+                                                      : std::numeric_limits<double>::quiet_NaN();
+                                       });
+                    row(y, means.data());
+                }
+            },
+            threads);
+        return;
+    }
     regionSums<true>(
         heights, radius, region,
         [&](int y, const auto *sums, const int32_t *counts) {
