@@ -255,7 +255,7 @@ const std::vector<Row> &rows()
              "Where a grid is reprojected to UTM, transforms the place of every sample exactly. "
              "Otherwise, as gdalwarp does, places along each row are transformed exactly at "
              "both ends and halfway for as long as the place halfway lies off the straight line "
-             "between, and taken on those lines in between, within a thousandth of a cell."},
+             "between, and taken on those lines in between, within half a thousandth of a cell."},
          [](const QString &, Taken &t) -> Fault {
              t.o.exportOptions.exactTransform = true;
              return {};

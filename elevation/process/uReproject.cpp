@@ -1,7 +1,7 @@
 #include "elevation/process/uReproject.h"
 
 #include "elevation/process/uKernels.h"
-#include "elevation/process/uSmooth.h"
+#include "elevation/process/uSmoothedRows.h"
 
 #include <proj.h>
 
@@ -71,24 +71,36 @@ struct Kernel
     double widthX = 1, widthY = 1; // at least 1
 };
 
-// The weighted mean by weight of the valid ones of columns x rows samples
-// within reach samples of (u, v), in sample units with sample centres on
-// whole numbers, the reach widened as kernel says; missing when none is, or
-// when one it weighs is missing and whole says that all must be there.
-float weightedMean(const std::vector<float> &samples, int columns, int rows, double u, double v,
-                   const Kernel &kernel, double reach, double (*weight)(double), bool whole)
+// The reach of kind's kernel, in samples before it widens.
+double reachOf(bil::Resampling kind)
+{
+    return kind == bil::Resampling::Cubic ? 2 : 1;
+}
+
+// The weighted mean by weight of the valid ones of the samples within reach
+// samples of (u, v), in sample units with sample centres on whole numbers,
+// the reach widened as kernel says; missing when none is, or when one it
+// weighs is missing and whole says that all must be there.
+float weightedMean(const bil::SmoothedRows &samples, double u, double v, const Kernel &kernel,
+                   double reach, double (*weight)(double), bool whole)
 {
     const double reachX = reach * kernel.widthX, reachY = reach * kernel.widthY;
+    const int x0 = std::max(0, int(std::floor(u - reachX)) + 1),
+              x1 = std::min(samples.columns() - 1, int(std::ceil(u + reachX)) - 1);
+    // The weights across are the same for every row.
+    thread_local std::vector<double> across;
+    across.resize(size_t(std::max(x1 - x0 + 1, 0)));
+    for (int x = x0; x <= x1; ++x)
+        across[size_t(x - x0)] = weight((u - x) / kernel.widthX);
     double sum = 0, total = 0;
     for (int y = std::max(0, int(std::floor(v - reachY)) + 1),
-             yEnd = std::min(rows - 1, int(std::ceil(v + reachY)) - 1);
+             yEnd = std::min(samples.rows() - 1, int(std::ceil(v + reachY)) - 1);
          y <= yEnd; ++y) {
         const double wy = weight((v - y) / kernel.widthY);
-        for (int x = std::max(0, int(std::floor(u - reachX)) + 1),
-                 xEnd = std::min(columns - 1, int(std::ceil(u + reachX)) - 1);
-             x <= xEnd; ++x) {
-            const float s = samples[size_t(y) * size_t(columns) + size_t(x)];
-            const double w = wy * weight((u - x) / kernel.widthX);
+        const float *row = samples.row(y);
+        for (int x = x0; x <= x1; ++x) {
+            const float s = row[x];
+            const double w = wy * across[size_t(x - x0)];
             if (std::isnan(s)) {
                 if (whole && w != 0) return missing;
                 continue;
@@ -100,27 +112,49 @@ float weightedMean(const std::vector<float> &samples, int columns, int rows, dou
     return total > 0 ? bil::heightOf(sum / total) : missing;
 }
 
-// The value at (u, v) of columns x rows samples, in sample units with sample
-// centres on whole numbers, as kernel says; missing where the place lies
-// outside the samples. A cubic whose support holds a missing sample gives way
-// to the tent (see uKernels.h).
-float interpolated(const std::vector<float> &samples, int columns, int rows, double u, double v,
-                   const Kernel &kernel)
+// Whether (u, v) lies on the samples, which span -0.5 to columns - 0.5
+// across and likewise down.
+bool onSamples(const bil::SmoothedRows &samples, double u, double v)
 {
-    if (!(u >= -0.5 && v >= -0.5 && u < columns - 0.5 && v < rows - 0.5)) return missing;
+    return u >= -0.5 && v >= -0.5 && u < samples.columns() - 0.5 && v < samples.rows() - 0.5;
+}
+
+// The value at (u, v) of the samples, in sample units with sample centres on
+// whole numbers, as kernel says; missing where the place lies outside the
+// samples. A cubic whose support holds a missing sample gives way to the
+// tent (see uKernels.h).
+float interpolated(const bil::SmoothedRows &samples, double u, double v, const Kernel &kernel)
+{
+    if (!onSamples(samples, u, v)) return missing;
     switch (kernel.kind) {
     case bil::Resampling::Nearest:
         // The sample whose cell holds the place; lround would take -0.5 to -1.
-        return samples[size_t(std::floor(v + 0.5)) * size_t(columns) + size_t(std::floor(u + 0.5))];
+        return samples.row(int(std::floor(v + 0.5)))[int(std::floor(u + 0.5))];
     case bil::Resampling::Bilinear:
-        return weightedMean(samples, columns, rows, u, v, kernel, 1, bil::triangle, false);
+        return weightedMean(samples, u, v, kernel, 1, bil::triangle, false);
     case bil::Resampling::Cubic:
         break;
     }
-    const float cubic = weightedMean(samples, columns, rows, u, v, kernel, 2, bil::keysCubic, true);
-    return std::isnan(cubic)
-               ? weightedMean(samples, columns, rows, u, v, kernel, 2, bil::tent, false)
-               : cubic;
+    const float cubic = weightedMean(samples, u, v, kernel, 2, bil::keysCubic, true);
+    return std::isnan(cubic) ? weightedMean(samples, u, v, kernel, 2, bil::tent, false) : cubic;
+}
+
+// Whether a sample within the cubic's support of (u, v), widened by a
+// hundredth of a sample, is missing: there the slightest move of the place
+// can tip the cubic over to the tent.
+bool nearMissing(const bil::SmoothedRows &samples, double u, double v, const Kernel &kernel)
+{
+    const double reachX = reachOf(kernel.kind) * kernel.widthX + 0.01,
+                 reachY = reachOf(kernel.kind) * kernel.widthY + 0.01;
+    const int x0 = std::max(0, int(std::floor(u - reachX)) + 1),
+              x1 = std::min(samples.columns() - 1, int(std::ceil(u + reachX)) - 1);
+    for (int y = std::max(0, int(std::floor(v - reachY)) + 1),
+             yEnd = std::min(samples.rows() - 1, int(std::ceil(v + reachY)) - 1);
+         y <= yEnd; ++y) {
+        const float *row = samples.row(y);
+        if (std::any_of(row + x0, row + x1 + 1, [](float s) { return std::isnan(s); })) return true;
+    }
+    return false;
 }
 
 // The longitudes and latitudes of the centres of row j of layout, into lon
@@ -295,38 +329,104 @@ Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
     const CellRegion read{std::max(0, region.x0 - marginX), std::max(0, region.y0 - marginY),
                           std::min(heights.width, region.x1 + marginX),
                           std::min(heights.height, region.y1 + marginY)};
-    const int columns = read.columns(), rows = read.rows();
     const double west = geo.left + read.x0 * geo.cellWidth;
     const double north = geo.top - read.y0 * geo.cellHeight;
 
-    // A step per row smoothed and per row reprojected.
-    Steps steps(progress, Doing::Reprojecting, int64_t(rows) + layout.height);
+    // A step per row reprojected.
+    Steps steps(progress, Doing::Reprojecting, layout.height);
     steps.on(file);
-    const std::vector<float> source = exactRegion(heights, radius, read, threads, &steps);
     const int width = layout.width;
     // PROJ gives longitudes from -180 to 180; the grid's may run past 180.
     const double centreLon = geo.left + (region.x0 + region.x1) / 2.0 * geo.cellWidth;
+    // Where the place (x[i], y[i]) lies in the grid's samples, centres on whole numbers.
+    const auto toSamples = [&](const std::vector<double> &x, const std::vector<double> &y, int i,
+                               double &u, double &v) {
+        const double lon = x[size_t(i)] + 360 * std::round((centreLon - x[size_t(i)]) / 360);
+        u = (lon - west) / geo.cellWidth - 0.5;
+        v = (north - y[size_t(i)]) / geo.cellHeight - 0.5;
+    };
+    // The output in bands of rows. Each band's places are found first, then
+    // the grid's rows they reach are held smoothed (rows above them let go),
+    // then its samples are interpolated.
+    const int band = std::clamp((1 << 20) / std::max(width, 1), 16, std::max(layout.height, 1));
+    const int parts = std::max(threads, 1);
+    std::vector<Transformation> backs; // one for each part of a band, kept for every band
+    for (int part = 0; part < parts; ++part)
+        backs.emplace_back(layout.epsg);
+    const auto inParts = [&](int count, const auto &work) {
+        const int n = std::clamp(count / 8, 1, parts);
+        runAtOnce(n, [&](int part) {
+            work(part, int(int64_t(count) * part / n), int(int64_t(count) * (part + 1) / n));
+        });
+    };
+    SmoothedRows source(heights, radius, read, threads);
+    std::vector<double> us(size_t(width) * size_t(band)), vs(us.size());
+    // The lowest and highest row on the samples that each part's places reach.
+    std::vector<std::pair<double, double>> reached;
+    const double reach = reachOf(kind), slack = 1.01;
     Grid out = Grid::ofReal(layout.width, layout.height);
-    forEachBand(
-        layout.height,
-        [&](int jb, int je) {
-            const Transformation back(layout.epsg);
+    for (int jb = 0; jb < layout.height; jb += band) {
+        const int je = std::min(layout.height, jb + band);
+        constexpr double none = std::numeric_limits<double>::infinity();
+        reached.assign(size_t(parts), {none, -none});
+        inParts(je - jb, [&](int part, int first, int end) {
             std::vector<double> x(static_cast<size_t>(width)), y(static_cast<size_t>(width));
-            for (int j = jb; j < je; ++j) {
-                rowPlaces(back, layout, j, tolerance, x, y);
-                float *row = out.real() + size_t(j) * size_t(width);
+            double low = none, high = -none;
+            for (int j = jb + first; j < jb + end; ++j) {
+                rowPlaces(backs[size_t(part)], layout, j, tolerance, x, y);
+                double *u = us.data() + size_t(j - jb) * size_t(width);
+                double *v = vs.data() + size_t(j - jb) * size_t(width);
                 for (int i = 0; i < width; ++i) {
-                    const double lon =
-                        x[size_t(i)] + 360 * std::round((centreLon - x[size_t(i)]) / 360);
-                    // Samples' centres on whole numbers.
-                    const double u = (lon - west) / geo.cellWidth - 0.5;
-                    const double v = (north - y[size_t(i)]) / geo.cellHeight - 0.5;
-                    row[i] = interpolated(source, columns, rows, u, v, kernel);
+                    toSamples(x, y, i, u[i], v[i]);
+                    if (onSamples(source, u[i], v[i])) {
+                        low = std::min(low, v[i]);
+                        high = std::max(high, v[i]);
+                    }
                 }
-                steps.advance(1);
             }
-        },
-        threads);
+            reached[size_t(part)] = {low, high};
+        });
+        double low = none, high = -none;
+        for (const auto &[partLow, partHigh] : reached) {
+            low = std::min(low, partLow);
+            high = std::max(high, partHigh);
+        }
+        const int top = low <= high ? int(std::floor(low - reach * kernel.widthY - slack)) : 0;
+        const int bottom = low <= high ? int(std::ceil(high + reach * kernel.widthY + slack)) : 0;
+        source.hold(top, bottom);
+        // Where the cubic gives way to the tent at a missing sample, a place
+        // taken on a line could tip a sample from one to the other: places
+        // near missing samples are transformed exactly.
+        const bool exactNearMissing =
+            kind == bil::Resampling::Cubic && !tolerance.isNull() &&
+            source.missingIn(std::max(top, 0), std::clamp(bottom, 0, source.rows()));
+        inParts(je - jb, [&](int part, int first, int end) {
+            std::vector<int> near;
+            std::vector<double> x, y;
+            for (int j = jb + first; j < jb + end; ++j) {
+                double *u = us.data() + size_t(j - jb) * size_t(width);
+                double *v = vs.data() + size_t(j - jb) * size_t(width);
+                if (exactNearMissing) {
+                    near.clear();
+                    for (int i = 0; i < width; ++i)
+                        if (onSamples(source, u[i], v[i]) &&
+                            nearMissing(source, u[i], v[i], kernel))
+                            near.push_back(i);
+                    x.resize(near.size());
+                    y.assign(near.size(), layout.top - (j + 0.5) * layout.cell);
+                    for (size_t k = 0; k < near.size(); ++k)
+                        x[k] = layout.left + (near[k] + 0.5) * layout.cell;
+                    backs[size_t(part)].transform(x, y, true);
+                    for (size_t k = 0; k < near.size(); ++k)
+                        toSamples(x, y, int(k), u[near[k]], v[near[k]]);
+                }
+                float *row = out.real() + size_t(j) * size_t(width);
+                for (int i = 0; i < width; ++i)
+                    row[i] = interpolated(source, u[i], v[i], kernel);
+            }
+        });
+        steps.advance(je - jb);
+    }
     out.geo =
         bil::GeoReference{layout.left, layout.top, layout.cell, layout.cell, false, layout.epsg};
     return out;

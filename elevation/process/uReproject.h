@@ -78,10 +78,11 @@ struct UtmLayout
 UtmLayout utmLayout(const bil::GeoReference &geo, const CellRegion &region, int width, int height);
 
 // How far, in cells of the grid, a reprojected sample's place may lie from
-// its exact place by default: a thousandth of a cell moves no height of
-// steep, rough ground (tens of metres a cell) by a centimetre, where
-// gdalwarp's default of an eighth moves some by over a metre.
-constexpr double defaultPlaceTolerance = 0.001;
+// its exact place by default: half a thousandth of a cell moved no height of
+// steep, rough ground by a centimetre, at one or three seconds of arc a cell
+// (a thousandth moved some by 2 cm), where gdalwarp's default of an eighth
+// moves some by over a metre.
+constexpr double defaultPlaceTolerance = 0.0005;
 
 // The heights of region of a geographic grid placed by geo, smoothed at
 // radius and unrounded, at the samples of layout, as utmLayout gives it for

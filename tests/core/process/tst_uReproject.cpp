@@ -176,6 +176,12 @@ TEST(Utm, PlacesOnLinesMoveNoHeightByACentimetre)
             grid.real()[size_t(y) * w + x] =
                 float(1500 + 1200 * std::sin(x * 0.05) * std::cos(y * 0.045) +
                       (x * 7919 + y * 104729) % 97 / 3.0);
+    // Lakes, beside which the cubic gives way to the tent: a place a little
+    // off could tip a sample from one to the other, by metres.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x % 60 < 8 && y % 60 < 8)
+                grid.real()[size_t(y) * w + x] = std::numeric_limits<float>::quiet_NaN();
     const bil::GeoReference geo{11.0, 47.0, 1.0 / 1200, 1.0 / 1200, true};
     const bil::CellRegion all{0, 0, w, h};
     const bil::UtmLayout layout = bil::utmLayout(geo, all, 0, 0);
