@@ -2,7 +2,6 @@
 
 #include "elevation/grid/uBands.h"
 #include "elevation/grid/uGrid.h"
-#include "elevation/grid/uProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,23 +232,6 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
             row(y, means.data());
         },
         threads);
-}
-
-std::vector<float> exactRegion(const HeightsView &heights, int radius, const CellRegion &region,
-                               int threads, Steps *steps)
-{
-    const int columns = region.columns();
-    std::vector<float> out(size_t(columns) * size_t(region.rows()));
-    exactMeans(
-        heights, radius, region,
-        [&](int y, const double *means) {
-            std::transform(means, means + columns,
-                           out.data() + size_t(y - region.y0) * size_t(columns),
-                           [](double m) { return float(m); });
-            if (steps) steps->advance(1);
-        },
-        threads);
-    return out;
 }
 
 } // namespace bil

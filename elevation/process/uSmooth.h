@@ -15,8 +15,6 @@
 
 namespace bil {
 
-class Steps;
-
 // The lowest and highest unrounded mean of the cells that have one, gathered
 // while smoothing 16-bit samples to whole metres: rounding keeps the means'
 // order, so only the cells at the lowest or highest whole metre so far need
@@ -64,10 +62,5 @@ void smoothWhole(const HeightsView &heights, int radius, const CellRegion &regio
 void exactMeans(const HeightsView &heights, int radius, const CellRegion &region,
                 const std::function<void(int y, const double *means)> &row,
                 int threads = coreCount());
-
-// The means of exactMeans as floats, the region's rows one after the other;
-// steps, where given, advances by one per row.
-std::vector<float> exactRegion(const HeightsView &heights, int radius, const CellRegion &region,
-                               int threads = coreCount(), Steps *steps = nullptr);
 
 } // namespace bil

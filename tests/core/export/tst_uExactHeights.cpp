@@ -237,7 +237,10 @@ TEST(ExactMeans, AWindowWithoutAValidSampleHasNoMean)
                                         2.318308e-41f,
                                         2.322792e-41f};
     const bil::HeightsView view{w, h, nullptr, kLowest, samples.data()};
-    const std::vector<float> means = bil::exactRegion(view, 0, {0, 0, w, h}, 1);
+    std::vector<double> means(size_t(w) * h);
+    bil::exactMeans(
+        view, 0, {0, 0, w, h},
+        [&](int y, const double *row) { std::copy_n(row, w, means.begin() + y * w); }, 1);
     for (int i = 0; i < w * h; ++i)
         EXPECT_EQ(std::isnan(means[size_t(i)]), std::isnan(samples[size_t(i)]))
             << i << ": " << means[size_t(i)];
