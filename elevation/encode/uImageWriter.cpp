@@ -301,7 +301,8 @@ void bil::writeImage(bil::ImageType type, const bil::Image &image, QIODevice &ou
         };
         if (type == bil::ImageType::Exr)
             return bil::writeExr(image.width, image.height, rows, out, path);
-        return bil::writeFloatTiff(image.width, image.height, rows, image.placedAt, out, path);
+        return bil::writeFloatTiff(image.width, image.height, rows, image.placedAt, out, path,
+                                   threads);
     }
     case bil::ImageType::R16:
         break;

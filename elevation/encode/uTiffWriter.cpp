@@ -1,5 +1,6 @@
 #include "elevation/encode/uTiffWriter.h"
 
+#include "elevation/grid/uBands.h"
 #include "elevation/grid/uPaths.h"
 #include "elevation/read/uTiffSupport.h"
 
@@ -7,11 +8,16 @@
 
 #include <geotiff.h>
 #include <geovalues.h>
+#include <libdeflate.h>
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -92,6 +98,20 @@ void writeGeoreference(TIFF *tif, const bil::GeoReference &g)
     GTIFFree(keys);
 }
 
+// libtiff's floating-point predictor on one row of width floats, into out
+// (4 * width bytes): the floats' bytes in planes, the most significant
+// first, then each byte less the one before it along the row.
+void predictFloats(const float *row, size_t width, uint8_t *out)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(row);
+    constexpr bool little = std::endian::native == std::endian::little;
+    for (size_t i = 0; i < width; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            out[(little ? 3 - b : b) * width + i] = bytes[4 * i + b];
+    for (size_t k = 4 * width; k-- > 1;)
+        out[k] = uint8_t(out[k] - out[k - 1]);
+}
+
 } // namespace
 
 namespace bil {
@@ -99,7 +119,7 @@ namespace bil {
 void writeFloatTiff(int width, int height,
                     const std::function<void(int first, int count, float *heights)> &rows,
                     const std::optional<bil::GeoReference> &geo, QIODevice &out,
-                    const QString &path)
+                    const QString &path, int threads)
 {
     registerTiffTags();
     Device device{out, out.pos(), {}};
@@ -133,20 +153,56 @@ void writeFloatTiff(int width, int height,
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
     TIFFSetField(tif, TIFFTAG_PREDICTOR, uint16_t(PREDICTOR_FLOATINGPOINT));
-    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
     TIFFSetField(tif, TIFFTAG_GDAL_NODATA, "nan");
     if (geo) writeGeoreference(tif, *geo);
 
-    std::vector<float> strip(size_t(width) * stripRows);
-    for (int first = 0, index = 0; first < height; first += int(stripRows), ++index) {
-        const int count = std::min(int(stripRows), height - first);
-        rows(first, count, strip.data());
-        const tmsize_t bytes = tmsize_t(size_t(count) * size_t(width) * sizeof(float));
-        if (TIFFWriteEncodedStrip(tif, uint32_t(index), strip.data(), bytes) != bytes ||
-            messages.failed)
-            fail(QStringLiteral("libtiff cannot write its samples"));
-    }
+    // The strips are predicted and deflated on every core, each by itself
+    // as libtiff would on one, and written in their order.
+    const int strips = int((int64_t(height) + stripRows - 1) / stripRows);
+    std::vector<std::optional<std::vector<uint8_t>>> waiting(static_cast<size_t>(strips));
+    std::mutex writing;
+    int nextOut = 0;
+    std::atomic<bool> failed{false};
+    bil::shareTasks(
+        strips,
+        [&](const auto &next) {
+            const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)>
+                deflater(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+            if (!deflater) throw std::bad_alloc();
+            std::vector<float> strip(size_t(width) * stripRows);
+            std::vector<uint8_t> predicted(strip.size() * sizeof(float));
+            try {
+                for (int s; !failed && (s = next()) >= 0;) {
+                    const int first = s * int(stripRows);
+                    const int count = std::min(int(stripRows), height - first);
+                    rows(first, count, strip.data());
+                    for (int r = 0; r < count; ++r)
+                        predictFloats(strip.data() + size_t(r) * size_t(width), size_t(width),
+                                      predicted.data() + size_t(r) * size_t(width) * 4);
+                    const size_t bytes = size_t(count) * size_t(width) * 4;
+                    std::vector<uint8_t> deflated(
+                        libdeflate_zlib_compress_bound(deflater.get(), bytes));
+                    deflated.resize(libdeflate_zlib_compress(
+                        deflater.get(), predicted.data(), bytes, deflated.data(), deflated.size()));
+                    const std::lock_guard lock(writing);
+                    waiting[size_t(s)] = std::move(deflated);
+                    for (; nextOut < strips && waiting[size_t(nextOut)]; ++nextOut) {
+                        const std::vector<uint8_t> out = std::move(*waiting[size_t(nextOut)]);
+                        waiting[size_t(nextOut)].reset();
+                        if (TIFFWriteRawStrip(tif, uint32_t(nextOut),
+                                              const_cast<uint8_t *>(out.data()),
+                                              tmsize_t(out.size())) != tmsize_t(out.size()) ||
+                            messages.failed)
+                            fail(QStringLiteral("libtiff cannot write its samples"));
+                    }
+                }
+            } catch (...) {
+                failed = true; // the other threads stop at their next strip
+                throw;
+            }
+        },
+        threads);
     if (!TIFFWriteDirectory(tif) || messages.failed || !device.failure.isEmpty())
         fail(QStringLiteral("libtiff cannot finish the file"));
 }

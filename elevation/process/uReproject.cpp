@@ -80,9 +80,11 @@ double reachOf(bil::Resampling kind)
 // The weighted mean by weight of the valid ones of the samples within reach
 // samples of (u, v), in sample units with sample centres on whole numbers,
 // the reach widened as kernel says; missing when none is, or when one it
-// weighs is missing and whole says that all must be there.
+// weighs is missing and whole says that all must be there. The weight is
+// the template's, so that it inlines: this is most of a reprojection's work.
+template <double (*weight)(double)>
 float weightedMean(const bil::SmoothedRows &samples, double u, double v, const Kernel &kernel,
-                   double reach, double (*weight)(double), bool whole)
+                   double reach, bool whole)
 {
     const double reachX = reach * kernel.widthX, reachY = reach * kernel.widthY;
     const int x0 = std::max(0, int(std::floor(u - reachX)) + 1),
@@ -131,12 +133,12 @@ float interpolated(const bil::SmoothedRows &samples, double u, double v, const K
         // The sample whose cell holds the place; lround would take -0.5 to -1.
         return samples.row(int(std::floor(v + 0.5)))[int(std::floor(u + 0.5))];
     case bil::Resampling::Bilinear:
-        return weightedMean(samples, u, v, kernel, 1, bil::triangle, false);
+        return weightedMean<bil::triangle>(samples, u, v, kernel, 1, false);
     case bil::Resampling::Cubic:
         break;
     }
-    const float cubic = weightedMean(samples, u, v, kernel, 2, bil::keysCubic, true);
-    return std::isnan(cubic) ? weightedMean(samples, u, v, kernel, 2, bil::tent, false) : cubic;
+    const float cubic = weightedMean<bil::keysCubic>(samples, u, v, kernel, 2, true);
+    return std::isnan(cubic) ? weightedMean<bil::tent>(samples, u, v, kernel, 2, false) : cubic;
 }
 
 // Whether a sample within the cubic's support of (u, v), widened by a
