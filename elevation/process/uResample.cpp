@@ -124,11 +124,12 @@ Grid resampled(const HeightsView &heights, const std::optional<bil::GeoReference
     const Taps tentsDown = cubic ? tapsFor(rows, height, kind, tent) : Taps{};
     Grid out = Grid::ofReal(width, height);
     // The output in bands of rows, each from the source rows its taps reach,
-    // smoothed and widened as they come (about 16 MB of them), so that
-    // neither the smoothed region nor the widened one is ever held whole.
-    // The tents reach the same rows as the cubic.
+    // smoothed and widened as they come (about a million samples of them,
+    // and at least 128 output rows, for the cores to share), so that neither
+    // the smoothed region nor the widened one is ever held whole. The tents
+    // reach the same rows as the cubic.
     const int band = int(std::clamp<int64_t>(
-        (int64_t(1) << 22) / std::max(columns, 1) * height / std::max(rows, 1), 128, height));
+        (int64_t(1) << 20) / std::max(columns, 1) * height / std::max(rows, 1), 128, height));
     std::vector<float> source, widened;
     for (int jb = 0; jb < height; jb += band) {
         const int je = std::min(height, jb + band);
