@@ -66,8 +66,19 @@ float filtered(const Taps &t, int i, const float *values, int64_t stride, int or
 {
     const double *w = t.weights.data() + t.at[size_t(i)];
     const float *v = values + (t.first[size_t(i)] - origin) * stride;
+    const int count = t.count[size_t(i)];
+    // Nearly always no sample is missing, and the sums need no test for one:
+    // a missing sample makes the sum NaN, and the loop below then works out
+    // what the valid ones give, in the same order.
     double sum = 0, weight = 0;
-    for (int k = 0; k < t.count[size_t(i)]; ++k, v += stride) {
+    for (int k = 0; k < count; ++k) {
+        sum += w[k] * double(v[k * stride]);
+        weight += w[k];
+    }
+    if (!std::isnan(sum))
+        return weight > 0 ? bil::heightOf(sum / weight) : std::numeric_limits<float>::quiet_NaN();
+    sum = weight = 0;
+    for (int k = 0; k < count; ++k, v += stride) {
         if (std::isnan(*v)) {
             if (whole && w[k] != 0) return std::numeric_limits<float>::quiet_NaN();
             continue;
