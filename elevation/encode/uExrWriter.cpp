@@ -8,6 +8,7 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -59,7 +60,7 @@ namespace bil {
 
 void writeExr(int width, int height,
               const std::function<void(int first, int count, float *heights)> &rows, QIODevice &out,
-              const QString &path)
+              const QString &path, int threads)
 {
     const size_t stride = sizeof(float) * size_t(width);
     std::vector<float> band(size_t(width) * kBandRows);
@@ -73,7 +74,10 @@ void writeExr(int width, int height,
         Imf::Header header(width, height);
         header.compression() = Imf::ZIP_COMPRESSION;
         header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
-        Imf::OutputFile file(stream, header);
+        // The library deflates its line blocks on its own pool of threads,
+        // each block by itself: the same bytes as on one.
+        if (threads > 1 && Imf::globalThreadCount() < threads) Imf::setGlobalThreadCount(threads);
+        Imf::OutputFile file(stream, header, threads > 1 ? threads : 0);
         for (int first = 0; first < height; first += kBandRows) {
             const int count = std::min(kBandRows, height - first);
             rows(first, count, band.data());

@@ -300,7 +300,7 @@ void bil::writeImage(bil::ImageType type, const bil::Image &image, QIODevice &ou
             image.rows(first, count, heights);
         };
         if (type == bil::ImageType::Exr)
-            return bil::writeExr(image.width, image.height, rows, out, path);
+            return bil::writeExr(image.width, image.height, rows, out, path, threads);
         return bil::writeFloatTiff(image.width, image.height, rows, image.placedAt, out, path,
                                    threads);
     }
