@@ -7,11 +7,8 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,33 +147,19 @@ void compressPngRows(int height, size_t stride, bool up, const Render &render,
     const int count = (height + bandRows - 1) / bandRows;
     const uint8_t header[2] = {0x78, 0x01}; // 32 KB window, fastest
     deliver(header, sizeof header);
-    // Bands done ahead of one still in work wait here; the rest are out.
-    std::vector<std::optional<Band>> waiting(static_cast<size_t>(count));
-    std::mutex delivering;
-    int nextOut = 0;
     uint32_t adler = 1;
-    std::atomic<bool> failed{false};
-    shareTasks(
+    shareTasksInOrder(
         count,
-        [&](const auto &next) {
-            BandDeflater deflater(stride, up, render);
-            try {
-                for (int b; !failed && (b = next()) >= 0;) {
-                    Band band = deflater.deflate(b * bandRows, std::min(height, (b + 1) * bandRows),
-                                                 b == count - 1);
-                    const std::lock_guard lock(delivering);
-                    waiting[size_t(b)] = std::move(band);
-                    for (; nextOut < count && waiting[size_t(nextOut)]; ++nextOut) {
-                        const Band out = std::move(*waiting[size_t(nextOut)]);
-                        waiting[size_t(nextOut)].reset();
-                        adler = adlerJoin(adler, out.adler, out.length);
-                        deliver(out.deflated.get(), out.size);
-                    }
-                }
-            } catch (...) {
-                failed = true; // the other threads stop at their next band
-                throw;
-            }
+        [&] {
+            return [deflater = BandDeflater(stride, up, render), bandRows, height,
+                    count](int b) mutable {
+                return deflater.deflate(b * bandRows, std::min(height, (b + 1) * bandRows),
+                                        b == count - 1);
+            };
+        },
+        [&](Band &&band) {
+            adler = adlerJoin(adler, band.adler, band.length);
+            deliver(band.deflated.get(), band.size);
         },
         threads);
     const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8),

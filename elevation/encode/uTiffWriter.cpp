@@ -12,12 +12,10 @@
 #include <xtiffio.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <optional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -160,47 +158,36 @@ void writeFloatTiff(int width, int height,
     // The strips are predicted and deflated on every core, each by itself
     // as libtiff would on one, and written in their order.
     const int strips = int((int64_t(height) + stripRows - 1) / stripRows);
-    std::vector<std::optional<std::vector<uint8_t>>> waiting(static_cast<size_t>(strips));
-    std::mutex writing;
-    int nextOut = 0;
-    std::atomic<bool> failed{false};
-    bil::shareTasks(
+    bil::shareTasksInOrder(
         strips,
-        [&](const auto &next) {
-            const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)>
-                deflater(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
-            if (!deflater) throw std::bad_alloc();
-            std::vector<float> strip(size_t(width) * stripRows);
-            std::vector<uint8_t> predicted(strip.size() * sizeof(float));
-            try {
-                for (int s; !failed && (s = next()) >= 0;) {
-                    const int first = s * int(stripRows);
-                    const int count = std::min(int(stripRows), height - first);
-                    rows(first, count, strip.data());
-                    for (int r = 0; r < count; ++r)
-                        predictFloats(strip.data() + size_t(r) * size_t(width), size_t(width),
-                                      predicted.data() + size_t(r) * size_t(width) * 4);
-                    const size_t bytes = size_t(count) * size_t(width) * 4;
-                    std::vector<uint8_t> deflated(
-                        libdeflate_zlib_compress_bound(deflater.get(), bytes));
-                    deflated.resize(libdeflate_zlib_compress(
-                        deflater.get(), predicted.data(), bytes, deflated.data(), deflated.size()));
-                    const std::lock_guard lock(writing);
-                    waiting[size_t(s)] = std::move(deflated);
-                    for (; nextOut < strips && waiting[size_t(nextOut)]; ++nextOut) {
-                        const std::vector<uint8_t> out = std::move(*waiting[size_t(nextOut)]);
-                        waiting[size_t(nextOut)].reset();
-                        if (TIFFWriteRawStrip(tif, uint32_t(nextOut),
-                                              const_cast<uint8_t *>(out.data()),
-                                              tmsize_t(out.size())) != tmsize_t(out.size()) ||
-                            messages.failed)
-                            fail(QStringLiteral("libtiff cannot write its samples"));
-                    }
-                }
-            } catch (...) {
-                failed = true; // the other threads stop at their next strip
-                throw;
-            }
+        [&] {
+            return [&,
+                    deflater =
+                        std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)>(
+                            libdeflate_alloc_compressor(1), libdeflate_free_compressor),
+                    strip = std::vector<float>(size_t(width) * stripRows),
+                    predicted = std::vector<uint8_t>(size_t(width) * stripRows * sizeof(float))](
+                       int s) mutable {
+                if (!deflater) throw std::bad_alloc();
+                const int first = s * int(stripRows);
+                const int count = std::min(int(stripRows), height - first);
+                rows(first, count, strip.data());
+                for (int r = 0; r < count; ++r)
+                    predictFloats(strip.data() + size_t(r) * size_t(width), size_t(width),
+                                  predicted.data() + size_t(r) * size_t(width) * 4);
+                const size_t bytes = size_t(count) * size_t(width) * 4;
+                std::vector<uint8_t> deflated(
+                    libdeflate_zlib_compress_bound(deflater.get(), bytes));
+                deflated.resize(libdeflate_zlib_compress(deflater.get(), predicted.data(), bytes,
+                                                         deflated.data(), deflated.size()));
+                return deflated;
+            };
+        },
+        [&, index = uint32_t(0)](std::vector<uint8_t> &&bytes) mutable {
+            if (TIFFWriteRawStrip(tif, index++, bytes.data(), tmsize_t(bytes.size())) !=
+                    tmsize_t(bytes.size()) ||
+                messages.failed)
+                fail(QStringLiteral("libtiff cannot write its samples"));
         },
         threads);
     if (!TIFFWriteDirectory(tif) || messages.failed || !device.failure.isEmpty())

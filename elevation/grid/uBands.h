@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,43 @@ template <typename Worker> void shareTasks(int tasks, Worker worker, int threads
         return t < tasks ? t : -1;
     };
     runAtOnce(std::min(tasks, std::max(threads, 1)), [&](int) { worker(next); });
+}
+
+// Runs the tasks 0 .. tasks - 1 as shareTasks hands them out, each thread
+// with its own work = makeWorker(), and hands each result of work(task) to
+// deliver in the tasks' order, one at a time: an encoder's blocks, made on
+// every core and written in turn. A failure stops the other threads at their
+// next task and is rethrown here.
+template <typename MakeWorker, typename Deliver>
+void shareTasksInOrder(int tasks, MakeWorker makeWorker, Deliver deliver, int threads = coreCount())
+{
+    using Result = decltype(makeWorker()(0));
+    // Results done ahead of one still in work wait here; the rest are out.
+    std::vector<std::optional<Result>> waiting(static_cast<size_t>(std::max(tasks, 0)));
+    std::mutex delivering;
+    int nextOut = 0;
+    std::atomic<bool> failed{false};
+    shareTasks(
+        tasks,
+        [&](const auto &next) {
+            auto work = makeWorker();
+            try {
+                for (int task; !failed && (task = next()) >= 0;) {
+                    Result result = work(task);
+                    const std::lock_guard lock(delivering);
+                    waiting[size_t(task)] = std::move(result);
+                    for (; nextOut < tasks && waiting[size_t(nextOut)]; ++nextOut) {
+                        Result out = std::move(*waiting[size_t(nextOut)]);
+                        waiting[size_t(nextOut)].reset();
+                        deliver(std::move(out));
+                    }
+                }
+            } catch (...) {
+                failed = true;
+                throw;
+            }
+        },
+        threads);
 }
 
 } // namespace bil

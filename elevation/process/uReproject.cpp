@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -159,6 +160,18 @@ bool nearMissing(const bil::SmoothedRows &samples, double u, double v, const Ker
     return false;
 }
 
+// The longitudes and latitudes of the centres of the samples at of row j of
+// layout, transformed exactly, into lon and lat, one for each of at.
+void exactPlaces(const Transformation &back, const bil::UtmLayout &layout, int j,
+                 const std::vector<int> &at, std::vector<double> &lon, std::vector<double> &lat)
+{
+    lon.resize(at.size());
+    lat.assign(at.size(), layout.top - (j + 0.5) * layout.cell);
+    for (size_t k = 0; k < at.size(); ++k)
+        lon[k] = layout.left + (at[k] + 0.5) * layout.cell;
+    back.transform(lon, lat, true);
+}
+
 // The longitudes and latitudes of the centres of row j of layout, into lon
 // and lat. With a tolerance (in degrees across and down) only some are
 // transformed exactly, as gdalwarp's approximate transformer does: both ends
@@ -170,23 +183,15 @@ void rowPlaces(const Transformation &back, const bil::UtmLayout &layout, int j, 
                std::vector<double> &lon, std::vector<double> &lat)
 {
     const int width = layout.width;
-    const double northing = layout.top - (j + 0.5) * layout.cell;
-    const auto easting = [&](int i) { return layout.left + (i + 0.5) * layout.cell; };
     if (tolerance.isNull() || width < 3) {
-        for (int i = 0; i < width; ++i) {
-            lon[size_t(i)] = easting(i);
-            lat[size_t(i)] = northing;
-        }
-        back.transform(lon, lat, true);
+        std::vector<int> all(static_cast<size_t>(width));
+        std::iota(all.begin(), all.end(), 0);
+        exactPlaces(back, layout, j, all, lon, lat);
         return;
     }
     std::vector<double> x, y;
     const auto exact = [&](const std::vector<int> &at) {
-        x.resize(at.size());
-        y.assign(at.size(), northing);
-        for (size_t k = 0; k < at.size(); ++k)
-            x[k] = easting(at[k]);
-        back.transform(x, y, true);
+        exactPlaces(back, layout, j, at, x, y);
         for (size_t k = 0; k < at.size(); ++k) {
             lon[size_t(at[k])] = x[k];
             lat[size_t(at[k])] = y[k];
@@ -414,11 +419,7 @@ Grid toUtm(const HeightsView &heights, const bil::GeoReference &geo, int radius,
                         if (onSamples(source, u[i], v[i]) &&
                             nearMissing(source, u[i], v[i], kernel))
                             near.push_back(i);
-                    x.resize(near.size());
-                    y.assign(near.size(), layout.top - (j + 0.5) * layout.cell);
-                    for (size_t k = 0; k < near.size(); ++k)
-                        x[k] = layout.left + (near[k] + 0.5) * layout.cell;
-                    backs[size_t(part)].transform(x, y, true);
+                    exactPlaces(backs[size_t(part)], layout, j, near, x, y);
                     for (size_t k = 0; k < near.size(); ++k)
                         toSamples(x, y, int(k), u[near[k]], v[near[k]]);
                 }
