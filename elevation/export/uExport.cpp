@@ -8,6 +8,7 @@
 #include "elevation/process/uFill.h"
 #include "elevation/process/uReproject.h"
 #include "elevation/process/uResample.h"
+#include "elevation/process/uSharedWholeRows.h"
 #include "elevation/process/uSmooth.h"
 #include "elevation/render/uRender.h"
 
@@ -32,25 +33,12 @@ using Region = bil::CellRegion;
 // region, one row after the other.
 using WholeRows = std::function<void(int first, int count, int16_t *out)>;
 
-// The range of the heights an export reads, gathered from the bands of whole
-// metres as they are smoothed, from several threads: the whole metres' own,
-// or the unrounded means' (exact) of 16-bit samples.
+// The range of the unrounded means of 16-bit samples, gathered from the
+// bands of whole metres as they are smoothed, from several threads.
 class RangeScan
 {
 public:
-    explicit RangeScan(bool exact) : exact(exact) {}
-
-    const bool exact;
-
-    // rows of columns samples, one after the other.
-    void takeWhole(const int16_t *samples, int columns, int rows)
-    {
-        const bil::WholeRange band = bil::wholeRange(samples, columns, columns, rows, 1);
-        const std::lock_guard lock(joining);
-        lowest = std::min(lowest, band.lowest);
-        highest = std::max(highest, band.highest);
-    }
-    void takeMeans(const bil::MeanRange &band)
+    void take(const bil::MeanRange &band)
     {
         const std::lock_guard lock(joining);
         means.join(band);
@@ -58,15 +46,12 @@ public:
     // Where no cell has a mean, an empty range, as exactRange gives it.
     bil::HeightRange range() const
     {
-        if (!exact) return {double(lowest), double(highest)};
         return means.lowest <= means.highest ? bil::HeightRange{means.lowest, means.highest}
                                              : bil::HeightRange{};
     }
 
 private:
     std::mutex joining;
-    int16_t lowest = std::numeric_limits<int16_t>::max();
-    int16_t highest = std::numeric_limits<int16_t>::min();
     bil::MeanRange means;
 };
 
@@ -80,7 +65,7 @@ struct Source
     const int16_t *smoothed = nullptr; // the whole grid's, row by row
 
     // Whether a RangeScan can gather the range while whole metres are smoothed.
-    bool scans(bool exact) const { return !smoothed && (!exact || heights.whole); }
+    bool scans() const { return !smoothed && heights.whole; }
 
     // The region's rows, scanned on the way where scan is given (as scans() allows).
     WholeRows whole(const Region &r, RangeScan *scan = nullptr) const
@@ -95,12 +80,8 @@ struct Source
         return [heights = heights, radius = radius, r, scan](int first, int count, int16_t *out) {
             bil::MeanRange means;
             bil::smoothWhole(heights, radius, {r.x0, r.y0 + first, r.x1, r.y0 + first + count}, out,
-                             r.columns(), 1, scan && scan->exact ? &means : nullptr);
-            if (!scan) return;
-            if (scan->exact)
-                scan->takeMeans(means);
-            else
-                scan->takeWhole(out, r.columns(), count);
+                             r.columns(), 1, scan ? &means : nullptr);
+            if (scan) scan->take(means);
         };
     }
 };
@@ -143,8 +124,9 @@ namespace {
 // with exact the lowest and highest unrounded mean of the cells that have one.
 bil::HeightRange regionRange(const Source &source, const Region &r, bool exact, int threads)
 {
-    if (!source.scans(exact)) return exactRange(source.heights, source.radius, r, threads);
-    RangeScan scan(exact);
+    if (!exact) return bil::smoothedWholeRange(source.heights, source.radius, r, threads);
+    if (!source.scans()) return exactRange(source.heights, source.radius, r, threads);
+    RangeScan scan;
     const WholeRows rows = source.whole(r, &scan);
     bil::shareTasks((r.rows() + kScanRows - 1) / kScanRows,
                     [&](const auto &next) {
@@ -312,25 +294,89 @@ QByteArray worldFile(const bil::GeoReference &geo, const Region &r)
     return text;
 }
 
-// Encodes image into path and, placed by a georeference, adds its world
-// file. A world file left from an earlier export would place the new image
-// wrongly, so without a new one it goes.
-void addImage(bil::FileSet &files, bil::ImageType type, const bil::Image &image,
-              const QString &path, const bil::GeoReference *placedBy, const Region &region,
-              int threads, bil::Steps &steps)
+// image, its rows counted in steps as they are encoded.
+bil::Image counted(const bil::Image &image, bil::Steps &steps)
 {
-    steps.on(path);
-    bil::Image counted = image;
-    counted.rows = [&](int first, int count, void *pixels) {
+    bil::Image rows = image;
+    rows.rows = [&image, &steps](int first, int count, void *pixels) {
         image.rows(first, count, pixels);
         steps.advance(count);
     };
-    files.write(path, [&](QIODevice &out) { bil::writeImage(type, counted, out, path, threads); });
+    return rows;
+}
+
+// Adds the world file of the image at path, placed by a georeference. A
+// world file left from an earlier export would place the new image wrongly,
+// so without a new one it goes.
+void placeImage(bil::FileSet &files, const QString &path, const bil::GeoReference *placedBy,
+                const Region &region)
+{
     const QString world = bil::worldFileName(path);
     if (placedBy)
         files.write(world, worldFile(*placedBy, region));
     else
         files.remove(world);
+}
+
+// An image of an export and where it goes.
+struct ImageFile
+{
+    bil::ImageType type;
+    bil::Image image;
+    QString path;
+    const bil::GeoReference *placedBy; // for its world file, where it has one
+};
+
+// Encodes the image into its file, with its world file.
+void addImage(bil::FileSet &files, const ImageFile &file, const Region &region, int threads,
+              bil::Steps &steps)
+{
+    steps.on(file.path);
+    const bil::Image image = counted(file.image, steps);
+    files.write(file.path, [&](QIODevice &out) {
+        bil::writeImage(file.type, image, out, file.path, threads);
+    });
+    placeImage(files, file.path, file.placedBy, region);
+}
+
+// Encodes the texture and the 8-bit heightmap of a region at once, each
+// from its reader of one smoothing of its whole metres, on half the threads
+// each (the heightmap, slower to compress, gets an odd one), with their world files. The texture's name is told for the first
+// half of their rows, the heightmap's for the second.
+void addTogether(bil::FileSet &files, const Source &source, const Region &region,
+                 const std::function<ImageFile(WholeRows)> &texture,
+                 const std::function<ImageFile(WholeRows)> &heightmap, int threads,
+                 bil::Steps &steps)
+{
+    // About 4 MB of rows may wait for the writer behind.
+    bil::SharedWholeRows shared(
+        source.heights, source.radius, region,
+        int(std::max<int64_t>(64, (4 << 20) / (2 * int64_t(region.columns())))));
+    const auto reader = [&shared](int k) -> WholeRows {
+        return
+            [&shared, k](int first, int count, int16_t *out) { shared.rows(k, first, count, out); };
+    };
+    const ImageFile images[] = {texture(reader(0)), heightmap(reader(1))};
+    steps.on(images[0].path);
+    steps.onAfter(region.rows(), images[1].path);
+    files.write(images[0].path, [&](QIODevice &first) {
+        files.write(images[1].path, [&](QIODevice &second) {
+            QIODevice *const outs[] = {&first, &second};
+            bil::runAtOnce(2, [&](int k) {
+                const ImageFile &file = images[k];
+                try {
+                    bil::writeImage(file.type, counted(file.image, steps), *outs[k], file.path,
+                                    std::max(1, k == 0 ? threads / 2 : threads - threads / 2));
+                } catch (...) {
+                    shared.leave(k);
+                    throw;
+                }
+                shared.leave(k);
+            });
+        });
+    });
+    for (const ImageFile &file : images)
+        placeImage(files, file.path, file.placedBy, region);
 }
 
 // The image type of fileName, after checking that options can be written.
@@ -365,8 +411,10 @@ struct Part
 
 // Writes the texture and heightmap of each part with their world files and
 // the sidecar as asked, and gives the heights mapped to black and white:
-// range where given, else the region's own. The textures go first, and
-// scan the heightmap's range on their way where they can.
+// range where given, else the region's own. An 8-bit heightmap's range is
+// found first, and each part's two images are written at once from one
+// smoothing; the other heightmaps' textures go first, and scan the range on
+// their way where they can.
 bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
                             const std::optional<bil::GeoReference> &geo, bil::ImageType type,
                             const Region &region, const std::vector<Part> &parts,
@@ -374,8 +422,11 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
                             std::optional<bil::HeightRange> range, int threads)
 {
     const int bits = options.heightmapBits;
-    RangeScan scan(bits != 8);
-    RangeScan *scanning = !range && source.scans(scan.exact) ? &scan : nullptr;
+    const bool together = bits == 8 && !source.smoothed;
+    if (!range && bits == 8)
+        range = bil::smoothedWholeRange(source.heights, source.radius, region, threads);
+    RangeScan scan;
+    RangeScan *scanning = !range && source.scans() ? &scan : nullptr;
     if (!range && !scanning) range = exactRange(source.heights, source.radius, region, threads);
     // Beside a heightmap that is no picture, which no world file places, the
     // texture is a PNG.
@@ -387,11 +438,17 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
     for (const Part &part : parts)
         rows += 2 * part.region.rows();
     bil::Steps steps(options.progress, bil::Doing::Writing, rows);
-    for (const Part &part : parts)
-        addImage(files, raw ? bil::ImageType::Png : type,
-                 textureImage(source.whole(part.region, scanning), part.region, options.colors),
-                 part.names.texture, placedBy, part.region, threads, steps);
-    if (scanning) range = scan.range();
+    const auto textureFile = [&](const Part &part, WholeRows whole) {
+        return ImageFile{raw ? bil::ImageType::Png : type,
+                         textureImage(std::move(whole), part.region, options.colors),
+                         part.names.texture, placedBy};
+    };
+    if (!together) {
+        for (const Part &part : parts)
+            addImage(files, textureFile(part, source.whole(part.region, scanning)), part.region,
+                     threads, steps);
+        if (scanning) range = scan.range();
+    }
 
     for (const Part &part : parts) {
         const Region &r = part.region;
@@ -403,11 +460,21 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
         }
         const bil::ExportNames &names = part.names;
         const QString &heightmap = names.heightmap;
-        addImage(files, type,
-                 bits == 32   ? heightsImage(source.heights, source.radius, r, placed)
-                 : bits == 16 ? heightmap16Image(source.heights, source.radius, r, *range)
-                              : heightmapImage(source.whole(r), r, *range),
-                 heightmap, raw ? nullptr : placedBy, r, threads, steps);
+        const auto heightmapFile = [&](WholeRows whole) {
+            return ImageFile{type,
+                             bits == 32 ? heightsImage(source.heights, source.radius, r, placed)
+                             : bits == 16
+                                 ? heightmap16Image(source.heights, source.radius, r, *range)
+                                 : heightmapImage(std::move(whole), r, *range),
+                             heightmap, raw ? nullptr : placedBy};
+        };
+        if (together)
+            addTogether(
+                files, source, r,
+                [&](WholeRows whole) { return textureFile(part, std::move(whole)); }, heightmapFile,
+                threads, steps);
+        else
+            addImage(files, heightmapFile(source.whole(r)), r, threads, steps);
         const QString sidecar = bil::sidecarName(heightmap);
         if (options.sidecar)
             files.write(sidecar, bil::sidecarJson({r.columns(), r.rows(), placed, *range,

@@ -43,6 +43,9 @@ public:
 
     // The file worked on from now on.
     void on(const QString &file);
+    // The file worked on once n more steps are done: of two files written at
+    // once, the second is told for the second half.
+    void onAfter(int64_t n, const QString &file);
     // n more steps are done. Throws Cancelled once the Progress has said stop,
     // from every thread that advances after it.
     void advance(int64_t n);
@@ -53,6 +56,8 @@ private:
     int64_t total;
     std::mutex lock;
     QString file;
+    QString next;         // file from ...
+    int64_t nextFrom = 0; // ... once more steps than this are done
     int64_t done = 0;
     bool stopped = false;
 };

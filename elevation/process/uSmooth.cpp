@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -26,20 +28,42 @@ void windowSums(const Sample *samples, int w, int h, int radius, int xb, int xe,
     const int cb = int(std::max<int64_t>(0, shift)), ce = int(std::min<int64_t>(w, xe + radius));
     std::vector<Sum> colSum(columns + span, 0), rowSum(columns);
     std::vector<int32_t> colCount(columns + span, 0), rowCount(columns);
+    // The column sums of columns cb .. ce - 1, the grid's that windows reach.
+    Sum *sums = colSum.data() + (cb - shift);
+    int32_t *counts = colCount.data() + (cb - shift);
+    const int reached = ce - cb;
+    const auto rowAt = [&](int y) { return samples + int64_t(y) * w + cb; };
     const auto addRow = [&](int y, int sign) {
-        const Sample *row = samples + int64_t(y) * w;
-        for (int x = cb; x < ce; ++x) {
+        const Sample *row = rowAt(y);
+        for (int x = 0; x < reached; ++x) {
             const bool ok = valid(row[x]);
-            colSum[size_t(x - shift)] += Sum(sign) * (ok ? Sum(value(row[x])) : Sum(0));
-            colCount[size_t(x - shift)] += sign * int32_t(ok);
+            sums[x] += Sum(sign) * (ok ? Sum(value(row[x])) : Sum(0));
+            counts[x] += sign * int32_t(ok);
         }
     };
-    // Start one row early: the first step of the loop takes that row out again.
+    const auto moveRows = [&](int in, int out) {
+        const Sample *added = rowAt(in), *taken = rowAt(out);
+        for (int x = 0; x < reached; ++x) {
+            const bool ok = valid(added[x]), gone = valid(taken[x]);
+            sums[x] +=
+                (ok ? Sum(value(added[x])) : Sum(0)) - (gone ? Sum(value(taken[x])) : Sum(0));
+            counts[x] += int32_t(ok) - int32_t(gone);
+        }
+    };
+    // Start one row early: the first step takes that row out again.
     for (int y = std::max(0, yb - radius - 1); y <= std::min(h - 1, yb + radius - 1); ++y)
         addRow(y, 1);
+    // Whole sums take a row in and one out in a single sweep; sums of doubles
+    // one at a time, so that they round as they always have.
+    constexpr bool whole = std::is_integral_v<Sum>;
     for (int y = yb; y < ye; ++y) {
-        if (y + radius < h) addRow(y + radius, 1);
-        if (y - radius - 1 >= 0) addRow(y - radius - 1, -1);
+        const int in = y + radius, out = y - radius - 1;
+        if (whole && in < h && out >= 0) {
+            moveRows(in, out);
+        } else {
+            if (in < h) addRow(in, 1);
+            if (out >= 0) addRow(out, -1);
+        }
         // The window of column -1, then one column on at a time.
         Sum sum = 0;
         int32_t count = 0;
@@ -111,6 +135,31 @@ void regionSums(const bil::HeightsView &heights, int radius, const bil::CellRegi
         },
         threads);
 }
+
+// The whole metres of a block of samples: the lowest and highest valid one,
+// and how many are missing.
+struct Bounds
+{
+    int32_t low = std::numeric_limits<int32_t>::max();
+    int32_t high = std::numeric_limits<int32_t>::min();
+    int64_t missing = 0;
+
+    void join(const Bounds &other)
+    {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+        missing += other.missing;
+    }
+};
+
+// A block of a region's cells and the bounds of its whole metres once
+// smoothed, from the samples its windows reach.
+struct Block
+{
+    bil::CellRegion cells;
+    Bounds near;
+    bool smoothed = false;
+};
 
 } // namespace
 
@@ -232,6 +281,110 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
             row(y, means.data());
         },
         threads);
+}
+
+HeightRange smoothedWholeRange(const HeightsView &heights, int radius, const CellRegion &region,
+                               int threads)
+{
+    const int w = heights.width, h = heights.height;
+    const int reach = reachOf(std::max(radius, 0), w, h);
+    // Blocks so wide that a cell's window reaches into the blocks beside its
+    // own and no further, and that smoothing one costs little beyond its cells.
+    const int side = std::max(64, 4 * reach);
+    // The bounds of the grid's blocks that the region's windows reach.
+    const int bx0 = std::max(0, region.x0 - reach) / side,
+              bx1 = (std::min(w, region.x1 + reach) - 1) / side + 1;
+    const int by0 = std::max(0, region.y0 - reach) / side,
+              by1 = (std::min(h, region.y1 + reach) - 1) / side + 1;
+    const int across = bx1 - bx0, down = by1 - by0;
+    std::vector<Bounds> bounds(size_t(across) * size_t(down));
+    withSamples<false>(heights, reach, [&](const auto *samples, auto valid, auto value, auto) {
+        bil::shareTasks(
+            down,
+            [&](const auto &next) {
+                for (int j; (j = next()) >= 0;) {
+                    Bounds *line = bounds.data() + size_t(j) * size_t(across);
+                    const int y0 = (by0 + j) * side, y1 = std::min(h, y0 + side);
+                    for (int y = y0; y < y1; ++y)
+                        for (int i = 0; i < across; ++i) {
+                            const auto *row = samples + int64_t(y) * w;
+                            const int x0 = (bx0 + i) * side, x1 = std::min(w, x0 + side);
+                            int32_t low = line[i].low, high = line[i].high, valids = 0;
+                            for (int x = x0; x < x1; ++x) {
+                                const bool ok = valid(row[x]);
+                                const int32_t v = ok ? int32_t(value(row[x])) : 0;
+                                low = std::min(low, ok ? v : std::numeric_limits<int32_t>::max());
+                                high = std::max(high, ok ? v : std::numeric_limits<int32_t>::min());
+                                valids += ok;
+                            }
+                            line[i].join({low, high, x1 - x0 - valids});
+                        }
+                }
+            },
+            threads);
+    });
+
+    // A cell's mean lies between the lowest and highest sample of its
+    // window, or is 0 where the window holds none, which takes at least as
+    // many missing samples as a window in a corner of the grid holds.
+    const int64_t emptyWindow = int64_t(std::min(w, reach + 1)) * std::min(h, reach + 1);
+    std::vector<Block> blocks;
+    for (int j = region.y0 / side; j * side < region.y1; ++j)
+        for (int i = region.x0 / side; i * side < region.x1; ++i) {
+            Block block{{std::max(region.x0, i * side), std::max(region.y0, j * side),
+                         std::min(region.x1, (i + 1) * side), std::min(region.y1, (j + 1) * side)},
+                        {}};
+            for (int n = std::max(j - 1, by0); n <= std::min(j + 1, by1 - 1); ++n)
+                for (int m = std::max(i - 1, bx0); m <= std::min(i + 1, bx1 - 1); ++m)
+                    if (reach > 0 || (n == j && m == i))
+                        block.near.join(bounds[size_t(n - by0) * size_t(across) + size_t(m - bx0)]);
+            if (block.near.missing >= emptyWindow) block.near.join({0, 0, 0});
+            blocks.push_back(block);
+        }
+
+    int32_t lowest = std::numeric_limits<int32_t>::max(),
+            highest = std::numeric_limits<int32_t>::min();
+    // Smooths the blocks in order, the most missing samples first where
+    // bounds are equal (they may hold an empty window), until the next
+    // block's bound cannot beat what was found.
+    const auto search = [&](auto bound, auto beaten) {
+        std::vector<Block *> order(blocks.size());
+        std::transform(blocks.begin(), blocks.end(), order.begin(), [](Block &b) { return &b; });
+        std::sort(order.begin(), order.end(), [&](const Block *a, const Block *b) {
+            return std::pair(bound(*a), a->near.missing) > std::pair(bound(*b), b->near.missing);
+        });
+        std::mutex joining;
+        bil::shareTasks(
+            int(order.size()),
+            [&](const auto &next) {
+                std::vector<int16_t> cells;
+                for (int t; (t = next()) >= 0;) {
+                    Block &block = *order[size_t(t)];
+                    {
+                        const std::lock_guard lock(joining);
+                        if (beaten(bound(block))) return;
+                        if (block.smoothed) continue;
+                        block.smoothed = true;
+                    }
+                    const CellRegion &c = block.cells;
+                    cells.resize(size_t(c.columns()) * size_t(c.rows()));
+                    smoothWhole(heights, radius, c, cells.data(), c.columns(), 1);
+                    int16_t low = cells[0], high = cells[0];
+                    for (int16_t v : cells) {
+                        low = std::min(low, v);
+                        high = std::max(high, v);
+                    }
+                    const std::lock_guard lock(joining);
+                    lowest = std::min<int32_t>(lowest, low);
+                    highest = std::max<int32_t>(highest, high);
+                }
+            },
+            threads);
+    };
+    search([](const Block &b) { return b.near.high; },
+           [&](int32_t high) { return high <= highest; });
+    search([](const Block &b) { return -b.near.low; }, [&](int32_t low) { return -low >= lowest; });
+    return blocks.empty() ? HeightRange{} : HeightRange{lowest, highest};
 }
 
 } // namespace bil

@@ -5,6 +5,7 @@
 // finer than whole metres.
 
 #include "elevation/grid/uBands.h"
+#include "elevation/grid/uHeightRange.h"
 #include "elevation/grid/uHeights.h"
 
 #include <algorithm>
@@ -54,6 +55,15 @@ struct MeanRange
 // means (where given) also gathers the range of the region's unrounded means.
 void smoothWhole(const HeightsView &heights, int radius, const CellRegion &region, int16_t *out,
                  int64_t pitch, int threads = coreCount(), MeanRange *means = nullptr);
+
+// The lowest and highest whole metre smoothWhole writes for the region,
+// without smoothing all of it: the samples of each block of cells, widened
+// by radius, bound the block's means, and only the blocks whose bounds
+// reach beyond the extremes found so far are smoothed. Costs a pass over
+// the samples and, on real relief, the smoothing of a few blocks; bounds
+// of a few bytes per block of at least 64 x 64 cells.
+HeightRange smoothedWholeRange(const HeightsView &heights, int radius, const CellRegion &region,
+                               int threads = coreCount());
 
 // Calls row(y, means) for every row y of the region, from several threads at
 // once: means[i] is the mean of the valid samples within radius cells of
