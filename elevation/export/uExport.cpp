@@ -341,8 +341,9 @@ void addImage(bil::FileSet &files, const ImageFile &file, const Region &region, 
 
 // Encodes the texture and the 8-bit heightmap of a region at once, each
 // from its reader of one smoothing of its whole metres, on half the threads
-// each (the heightmap, slower to compress, gets an odd one), with their world files. The texture's name is told for the first
-// half of their rows, the heightmap's for the second.
+// each (the heightmap, slower to compress, gets an odd one), with their
+// world files. The texture's name is told for the first half of their rows,
+// the heightmap's for the second.
 void addTogether(bil::FileSet &files, const Source &source, const Region &region,
                  const std::function<ImageFile(WholeRows)> &texture,
                  const std::function<ImageFile(WholeRows)> &heightmap, int threads,
