@@ -6,10 +6,7 @@
 
 #include <QFile>
 
-#include <geotiff.h>
-#include <geovalues.h>
 #include <libdeflate.h>
-#include <xtiffio.h>
 
 #include <algorithm>
 #include <bit>
@@ -80,20 +77,19 @@ void writeGeoreference(TIFF *tif, const bil::GeoReference &g)
 {
     double scale[3] = {g.cellWidth, g.cellHeight, 0};
     double tiePoint[6] = {0, 0, 0, g.left, g.top, 0};
-    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tiePoint);
-    GTIF *keys = GTIFNew(tif);
-    if (!keys) return;
-    GTIFKeySet(keys, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+    TIFFSetField(tif, bil::tagPixelScale, 3, scale);
+    TIFFSetField(tif, bil::tagTiePoints, 6, tiePoint);
+    std::vector<std::pair<bil::GeoKey, uint16_t>> keys = {
+        {bil::GeoKey::RasterType, bil::rasterIsArea}};
     if (g.geographic) {
-        GTIFKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
-        GTIFKeySet(keys, GeographicTypeGeoKey, TYPE_SHORT, 1, g.epsg ? g.epsg : GCS_WGS_84);
+        constexpr uint16_t wgs84 = 4326;
+        keys.push_back({bil::GeoKey::ModelType, bil::modelGeographic});
+        keys.push_back({bil::GeoKey::GeographicType, g.epsg ? uint16_t(g.epsg) : wgs84});
     } else {
-        GTIFKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-        if (g.epsg) GTIFKeySet(keys, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, g.epsg);
+        keys.push_back({bil::GeoKey::ModelType, bil::modelProjected});
+        if (g.epsg) keys.push_back({bil::GeoKey::ProjectedType, uint16_t(g.epsg)});
     }
-    GTIFWriteKeys(keys);
-    GTIFFree(keys);
+    bil::setGeoKeys(tif, std::move(keys));
 }
 
 // libtiff's floating-point predictor on one row of width floats, into out
@@ -140,7 +136,7 @@ void writeFloatTiff(int width, int height,
                 .toStdString());
     };
     if (!tif) fail(QStringLiteral("libtiff cannot start the file"));
-    const std::unique_ptr<TIFF, void (*)(TIFF *)> closing(tif, XTIFFClose);
+    const std::unique_ptr<TIFF, void (*)(TIFF *)> closing(tif, TIFFClose);
     constexpr uint32_t stripRows = 16;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));

@@ -1,9 +1,8 @@
 #include "elevation/process/uReproject.h"
 
 #include "elevation/process/uKernels.h"
+#include "elevation/process/uProj.h"
 #include "elevation/process/uSmoothedRows.h"
-
-#include <proj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,29 +21,30 @@ constexpr float missing = std::numeric_limits<float>::quiet_NaN();
 class Transformation
 {
 public:
-    explicit Transformation(int epsg) : context(proj_context_create(), proj_context_destroy)
+    explicit Transformation(int epsg)
+        : proj(bil::projLibrary()), context(proj.context_create(), proj.context_destroy)
     {
         // PROJ would write to stderr, a line for every point it cannot
         // convert: its first error is kept for our own message instead.
-        proj_log_level(context.get(), PJ_LOG_ERROR);
-        proj_log_func(context.get(), firstError.get(), [](void *kept, int, const char *text) {
+        proj.log_level(context.get(), PJ_LOG_ERROR);
+        proj.log_func(context.get(), firstError.get(), [](void *kept, int, const char *text) {
             auto *first = static_cast<QString *>(kept);
             if (first->isEmpty()) *first = QString::fromUtf8(text);
         });
         const QByteArray target = "EPSG:" + QByteArray::number(epsg);
-        PJ *raw = proj_create_crs_to_crs(context.get(), "EPSG:4326", target.constData(), nullptr);
+        PJ *raw = proj.create_crs_to_crs(context.get(), "EPSG:4326", target.constData(), nullptr);
         if (raw) {
             // Longitude first, as the grid has it.
-            pj.reset(proj_normalize_for_visualization(context.get(), raw));
-            proj_destroy(raw);
+            pj.reset(proj.normalize_for_visualization(context.get(), raw));
+            proj.destroy(raw);
         }
         if (!pj)
             throw bil::Error(QStringLiteral("Cannot reproject to EPSG:%1: %2")
                                  .arg(QString::number(epsg),
                                       !firstError->isEmpty()
                                           ? *firstError
-                                          : QString::fromUtf8(proj_context_errno_string(
-                                                context.get(), proj_context_errno(context.get()))))
+                                          : QString::fromUtf8(proj.context_errno_string(
+                                                context.get(), proj.context_errno(context.get()))))
                                  .toStdString());
     }
 
@@ -52,15 +52,16 @@ public:
     // inverse. A point that cannot be converted becomes HUGE_VAL, silently.
     void transform(std::vector<double> &x, std::vector<double> &y, bool inverse) const
     {
-        proj_trans_generic(pj.get(), inverse ? PJ_INV : PJ_FWD, x.data(), sizeof(double), x.size(),
+        proj.trans_generic(pj.get(), inverse ? PJ_INV : PJ_FWD, x.data(), sizeof(double), x.size(),
                            y.data(), sizeof(double), y.size(), nullptr, 0, 0, nullptr, 0, 0);
     }
 
 private:
+    const bil::ProjLibrary &proj;
     // Where the context's log points, so held apart from the object, which moves.
     std::unique_ptr<QString> firstError = std::make_unique<QString>();
     std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context;
-    std::unique_ptr<PJ, decltype(&proj_destroy)> pj{nullptr, proj_destroy};
+    std::unique_ptr<PJ, decltype(&proj_destroy)> pj{nullptr, proj.destroy};
 };
 
 // How samples are interpolated, and by how much the kernel widens across

@@ -1,6 +1,7 @@
 #include "elevation/read/uTiff.h"
 
-// TIFF and GeoTIFF through libtiff, the georeferencing keys through libgeotiff.
+// TIFF and GeoTIFF through libtiff; the few georeferencing keys we read are
+// parsed in uTiffSupport.
 
 #include "elevation/grid/uBands.h"
 #include "elevation/grid/uPaths.h"
@@ -11,10 +12,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include <geotiff.h>
-#include <geovalues.h>
 #include <tiffio.h>
-#include <xtiffio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,15 +38,6 @@ bool hasTiffSignature(const QString &path)
            head == QByteArrayView("II+\0", 4) || head == QByteArrayView("MM\0+", 4);
 }
 
-// A broken key directory costs the georeference, not the heights.
-void onGeoTiffMessage(GTIF *gtif, int, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    static_cast<bil::TiffMessages *>(GTIFGetUserData(gtif))->add("libgeotiff", format, args);
-    va_end(args);
-}
-
 struct TiffFile
 {
     QString path;
@@ -69,8 +58,7 @@ struct TiffFile
                              .arg(bil::nativePath(path), cause)
                              .toStdString());
     }
-    // Ends the read with what we were doing and what libtiff and libgeotiff
-    // said, if anything.
+    // Ends the read with what we were doing and what libtiff said, if anything.
     [[noreturn]] void failWhile(const QString &doing) const
     {
         fail(messages.lines.isEmpty()
@@ -126,28 +114,25 @@ std::optional<double> noDataOf(TIFF *tif)
 
 // turned: set when the file places the grid turned against north, which
 // our georeference cannot hold.
-std::optional<bil::GeoReference> georeferenceOf(TIFF *tif, bil::TiffMessages &messages,
-                                                bool &turned)
+std::optional<bil::GeoReference> georeferenceOf(TIFF *tif, bool &turned)
 {
-    uint16_t rasterType = RasterPixelIsArea, modelType = 0, projected = 0, geographic = 0;
-    if (GTIF *keys = GTIFNewEx(tif, onGeoTiffMessage, &messages)) {
-        GTIFKeyGetSHORT(keys, GTRasterTypeGeoKey, &rasterType, 0, 1);
-        GTIFKeyGetSHORT(keys, GTModelTypeGeoKey, &modelType, 0, 1);
-        GTIFKeyGetSHORT(keys, ProjectedCSTypeGeoKey, &projected, 0, 1);
-        GTIFKeyGetSHORT(keys, GeographicTypeGeoKey, &geographic, 0, 1);
-        GTIFFree(keys);
-    }
+    // A broken key directory costs the georeference's system, not the heights.
+    const uint16_t rasterType =
+                       bil::geoKey(tif, bil::GeoKey::RasterType).value_or(bil::rasterIsArea),
+                   modelType = bil::geoKey(tif, bil::GeoKey::ModelType).value_or(0),
+                   projected = bil::geoKey(tif, bil::GeoKey::ProjectedType).value_or(0),
+                   geographic = bil::geoKey(tif, bil::GeoKey::GeographicType).value_or(0);
     bil::GeoReference geo;
     uint16_t scaleCount = 0, tieCount = 0, matrixCount = 0;
     const double *scale = nullptr, *tie = nullptr, *matrix = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) && scaleCount >= 2 &&
-        TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &tieCount, &tie) && tieCount >= 6) {
+    if (TIFFGetField(tif, bil::tagPixelScale, &scaleCount, &scale) && scaleCount >= 2 &&
+        TIFFGetField(tif, bil::tagTiePoints, &tieCount, &tie) && tieCount >= 6) {
         // The tie point joins raster (i, j) to model (x, y).
         geo.cellWidth = scale[0];
         geo.cellHeight = scale[1];
         geo.left = tie[3] - tie[0] * scale[0];
         geo.top = tie[4] + tie[1] * scale[1];
-    } else if (TIFFGetField(tif, TIFFTAG_GEOTRANSMATRIX, &matrixCount, &matrix) &&
+    } else if (TIFFGetField(tif, bil::tagTransformation, &matrixCount, &matrix) &&
                matrixCount >= 16) {
         turned = matrix[1] != 0 || matrix[4] != 0;
         if (turned) return std::nullopt;
@@ -159,14 +144,14 @@ std::optional<bil::GeoReference> georeferenceOf(TIFF *tif, bil::TiffMessages &me
         return std::nullopt;
     }
     // Point rasters tie the centre of a cell; our reference is its corner.
-    if (rasterType == RasterPixelIsPoint) {
+    if (rasterType == bil::rasterIsPoint) {
         geo.left -= geo.cellWidth / 2;
         geo.top += geo.cellHeight / 2;
     }
-    geo.geographic = modelType == ModelTypeGeographic;
+    geo.geographic = modelType == bil::modelGeographic;
     // 32767 says the system is described key by key, with no code.
     const uint16_t code = geo.geographic ? geographic : projected;
-    geo.epsg = code != KvUserDefined ? code : 0;
+    geo.epsg = code != bil::userDefined ? code : 0;
     return geo;
 }
 
@@ -438,7 +423,7 @@ std::optional<GridSource> tiffSource(const QString &path)
     const Layout layout{width,           height,
                         samplesPerPixel, planes == PLANARCONFIG_SEPARATE,
                         noData,          noData ? int16_t(source.noData) : int16_t(0)};
-    source.geo = georeferenceOf(tif, file->messages, source.turned);
+    source.geo = georeferenceOf(tif, source.turned);
     source.wholeSamples = *kind == bil::SampleType::Int16;
     source.read = [file, layout, kind = *kind](int16_t *whole, float *real,
                                                const bil::CellRegion &wanted, int threads,

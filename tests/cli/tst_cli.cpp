@@ -492,15 +492,16 @@ TEST_F(CliProgram, HelpVersionAndUsageErrorsNeedNoDisplay)
     EXPECT_TRUE(files("out").isEmpty());
 }
 
-TEST_F(CliProgram, StartsWithoutQtsGuiLibrariesAndSaysWhenTheWindowsProgramIsMissing)
+TEST_F(CliProgram, StartsWithoutTheWindowsOrPROJsLibrariesAndSaysWhenTheWindowsProgramIsMissing)
 {
+    // PROJ is loaded when a grid is first reprojected.
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(RELIEVA_EXECUTABLE)});
     ASSERT_TRUE(ldd.waitForFinished(-1) && ldd.exitCode() == 0);
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     EXPECT_TRUE(libraries.contains(u"libQt6Core"));
-    for (const char *gui : {"libQt6Gui", "libQt6Widgets"})
-        EXPECT_FALSE(libraries.contains(QLatin1String(gui))) << gui;
+    for (const char *unused : {"libQt6Gui", "libQt6Widgets", "libproj", "libgeotiff"})
+        EXPECT_FALSE(libraries.contains(QLatin1String(unused))) << unused;
 
     // The program alone, without relieva-window beside it, asked for a window.
     ASSERT_TRUE(QFile::copy(QStringLiteral(RELIEVA_EXECUTABLE), path("relieva")));
