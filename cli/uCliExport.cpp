@@ -285,7 +285,9 @@ private:
         if (!in) return;
         const QString output = CliOutputName(o, jobs[size_t(k)].paths[0]);
         const bil::ExportNames names = bil::exportFileNames(output);
-        const QStringList images{names.texture, names.heightmap};
+        QStringList images;
+        for (const QString &image : bil::writtenImages(names, exportOptions.maps))
+            images << image;
         bil::ExportOptions options = exportOptions;
         options.progress = line.progress();
         const bool tiled = options.tilesAcross * options.tilesDown > 1;

@@ -169,6 +169,59 @@ const std::vector<Row> &rows()
              t.o.exportOptions.sidecar = true;
              return {};
          }},
+        {QCommandLineOption{
+             "hillshade",
+             "Writes <name>.-hs.png (.bmp beside a BMP texture) beside each texture: the relief "
+             "shaded in greys from 1 (unlit) to 255, from the heights of the 16-bit heightmap and "
+             "the cells' spacing on the ground (a grid in degrees measured on the WGS 84 "
+             "ellipsoid), as gdaldem hillshade -compute_edges shades it. See --shading and "
+             "--light."},
+         [](const QString &, Taken &t) -> Fault {
+             t.o.exportOptions.maps.hillshade = true;
+             return {};
+         }},
+        {QCommandLineOption{"shading",
+                            "How --hillshade lights the relief: single (one light, see --light), "
+                            "multidirectional (lights from 225, 270, 315 and 360 degrees, each "
+                            "weighed by how it lies across the slope) or combined (one light, "
+                            "darker as the slope steepens). Default: single.",
+                            "single|multidirectional|combined"},
+         [](const QString &v, Taken &t) -> Fault {
+             const QString n = v.toLower();
+             bil::MapChoices &maps = t.o.exportOptions.maps;
+             if (n == u"single")
+                 maps.shading = bil::Shading::Single;
+             else if (n == u"multidirectional")
+                 maps.shading = bil::Shading::Multidirectional;
+             else if (n == u"combined")
+                 maps.shading = bil::Shading::Combined;
+             else
+                 return QStringLiteral("--shading %1: give single, multidirectional or combined.")
+                     .arg(v);
+             return {};
+         }},
+        {QCommandLineOption{"light",
+                            "Where --hillshade's light stands: its azimuth, clockwise from north, "
+                            "and its altitude above the horizon, in degrees. Default: 315,45.",
+                            "AZIMUTH,ALTITUDE"},
+         [](const QString &v, Taken &t) -> Fault {
+             const auto l = decimals(v, 2, -360, 360);
+             if (!l || (*l)[1] < 0 || (*l)[1] > 90)
+                 return QStringLiteral("--light %1: give AZIMUTH,ALTITUDE in degrees, the "
+                                       "altitude from 0 to 90.")
+                     .arg(v);
+             t.o.exportOptions.maps.azimuth = (*l)[0];
+             t.o.exportOptions.maps.altitude = (*l)[1];
+             return {};
+         }},
+        {QCommandLineOption{"slope",
+                            "Writes <name>.-sl.png (.bmp beside a BMP texture) beside each "
+                            "texture: the slope from 0 to 90 degrees as greys from 0 to 255, from "
+                            "the same heights and spacing as --hillshade."},
+         [](const QString &, Taken &t) -> Fault {
+             t.o.exportOptions.maps.slope = true;
+             return {};
+         }},
         {QCommandLineOption{"crop",
                             "Exports only the cells X0 <= x < X1, Y0 <= y < Y1 of each grid "
                             "(default: the whole grid). A crop beyond a grid fails that input.",
@@ -528,6 +581,9 @@ CliCommand ParseCommandLine(const QStringList &arguments)
     }
     if (t.keepDegrees && !t.o.engine)
         return usageError(QStringLiteral("--keep-degrees goes with --engine."));
+    for (const char *light : {"shading", "light"})
+        if (parser.isSet(QString::fromLatin1(light)) && !t.o.exportOptions.maps.hillshade)
+            return usageError(QStringLiteral("--%1 goes with --hillshade.").arg(light));
     if (const Fault fault = checkOutput(t)) return usageError(*fault);
     if (const Fault fault = checkRegion(t)) return usageError(*fault);
     if (t.o.engine) bil::applyEngine(*t.o.engine, t.o.exportOptions, t.keepDegrees);

@@ -10,6 +10,7 @@
 #include "elevation/process/uResample.h"
 #include "elevation/process/uSharedWholeRows.h"
 #include "elevation/process/uSmooth.h"
+#include "elevation/render/uReliefMaps.h"
 #include "elevation/render/uRender.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -209,6 +211,23 @@ bil::Image heightmapImage(WholeRows whole, const Region &r, const bil::HeightRan
             uint8_t(bil::greyLevel(h, range.lowest, range.highest, 255));
     bil::Image image = indexedImage(std::move(greys), std::move(levels), std::move(whole), r);
     image.text = heightText(range);
+    return image;
+}
+
+// A map of the region's relief as grey levels: palette entry g is grey g.
+bil::Image reliefImage(bil::ReliefMap map, const bil::MapChoices &choices, const Source &source,
+                       const Region &r, const std::optional<bil::GeoReference> &geo)
+{
+    bil::Image image;
+    image.width = r.columns();
+    image.height = r.rows();
+    image.palette.resize(256);
+    for (int g = 0; g < 256; ++g)
+        image.palette[size_t(g)] = MakeColor(g, g, g);
+    image.rows = [map, choices, source, r, geo](int first, int count, void *out) {
+        bil::reliefRows(map, choices, source.heights, source.radius, r, geo, first, count,
+                        static_cast<uint8_t *>(out));
+    };
     return image;
 }
 
@@ -434,10 +453,10 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
     const bool raw =
         type == bil::ImageType::R16 || type == bil::ImageType::Exr || type == bil::ImageType::Tif32;
     const bil::GeoReference *placedBy = options.worldFiles && geo ? &*geo : nullptr;
-    // Each part's rows are written twice: in its texture and its heightmap.
+    // Each part's rows are written once in each of its images.
     int64_t rows = 0;
     for (const Part &part : parts)
-        rows += 2 * part.region.rows();
+        rows += int64_t(bil::writtenImages(part.names, options.maps).size()) * part.region.rows();
     bil::Steps steps(options.progress, bil::Doing::Writing, rows);
     const auto textureFile = [&](const Part &part, WholeRows whole) {
         return ImageFile{raw ? bil::ImageType::Png : type,
@@ -476,6 +495,14 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
                 threads, steps);
         else
             addImage(files, heightmapFile(source.whole(r)), r, threads, steps);
+        for (const auto &[map, chosen, name] :
+             {std::tuple{bil::ReliefMap::Hillshade, options.maps.hillshade, names.hillshade},
+              std::tuple{bil::ReliefMap::Slope, options.maps.slope, names.slope}})
+            if (chosen)
+                addImage(files,
+                         ImageFile{raw ? bil::ImageType::Png : type,
+                                   reliefImage(map, options.maps, source, r, geo), name, placedBy},
+                         r, threads, steps);
         const QString sidecar = bil::sidecarName(heightmap);
         if (options.sidecar)
             files.write(sidecar, bil::sidecarJson({r.columns(), r.rows(), placed, *range,
@@ -627,7 +654,9 @@ std::vector<Part> partsOf(const QString &fileName, const Region &region,
         for (int c = 0; c < across; ++c)
             parts.push_back(
                 {{bil::tileName(names.texture, c, r, down, options.unityTiles),
-                  bil::tileName(names.heightmap, c, r, down, options.unityTiles)},
+                  bil::tileName(names.heightmap, c, r, down, options.unityTiles),
+                  bil::tileName(names.hillshade, c, r, down, options.unityTiles),
+                  bil::tileName(names.slope, c, r, down, options.unityTiles)},
                  {region.x0 + c * stepX, region.y0 + r * stepY, region.x0 + c * stepX + stepX + 1,
                   region.y0 + r * stepY + stepY + 1}});
     return parts;
@@ -638,12 +667,13 @@ std::vector<Part> partsOf(const QString &fileName, const Region &region,
 // their world files and sidecars. Only names this export itself gives to
 // fileName's stem are taken, and only of saves with the same texture type:
 // "a.bmp" and "a.png" are saves of their own, "a.png" and "a.exr" are not.
-void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::vector<Part> &parts)
+void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::vector<Part> &parts,
+                     const bil::MapChoices &maps)
 {
     // In lower case: a folder that ignores case holds the new file under the old name.
     std::set<QString> written;
     for (const Part &part : parts)
-        for (const QString &image : {part.names.texture, part.names.heightmap})
+        for (const QString &image : bil::writtenImages(part.names, maps))
             for (const QString &name :
                  {image, bil::worldFileName(image), bil::sidecarName(part.names.heightmap)})
                 written.insert(name.toLower());
@@ -658,7 +688,8 @@ void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::ve
     static const QString number = QStringLiteral(R"((?:0|[1-9]\d*))");
     static const QString tile = QStringLiteral(R"((?:_x%1_y%1|_%1_%1)?)").arg(number);
     const QRegularExpression ours(
-        QStringLiteral(R"(^-(?:tx%1\.(?i:%2)|ht%1\.(?i:%3)|(?:tx|ht)%1\.%4|ht%1\.json)$)")
+        QStringLiteral(
+            R"(^-(?:(?:tx|hs|sl)%1\.(?i:%2)|ht%1\.(?i:%3)|(?:tx|ht|hs|sl)%1\.%4|ht%1\.json)$)")
             .arg(tile, bmp ? QStringLiteral("bmp") : QStringLiteral("png"),
                  bmp ? bmpHeights : pngHeights,
                  bmp ? QStringLiteral("bpw") : QStringLiteral("pgw")));
@@ -903,7 +934,7 @@ bil::ExportReport exportRegion(const HeightsView &heights,
         const std::vector<Part> parts = partsOf(fileName, plan.region, options);
         report.range = writeParts(files, {source, radius}, geo, type, plan.region, parts, options,
                                   options.range, threads);
-        removeLeftovers(files, fileName, parts);
+        removeLeftovers(files, fileName, parts, options.maps);
         files.commit();
     });
     return report;
@@ -925,7 +956,7 @@ bil::ExportReport exportSmoothed(const HeightsView &heights, const int16_t *smoo
         const std::vector<Part> parts{{bil::exportFileNames(fileName), region}};
         writeParts(files, {heights, radius, smoothed}, geo, type, region, parts, options,
                    report.range, coreCount());
-        removeLeftovers(files, fileName, parts);
+        removeLeftovers(files, fileName, parts, options.maps);
         files.commit();
     });
     return report;
@@ -940,8 +971,9 @@ bil::ExportNames bil::exportFileNames(const QString &fileName)
     const bool raw = extension.compare(u".r16", Qt::CaseInsensitive) == 0 ||
                      extension.compare(u".exr", Qt::CaseInsensitive) == 0 ||
                      extension.compare(u".tif", Qt::CaseInsensitive) == 0;
-    return {stem + QStringLiteral("-tx") + (raw ? QStringLiteral(".png") : extension),
-            stem + QStringLiteral("-ht") + extension};
+    const QString pictures = raw ? QStringLiteral(".png") : extension;
+    return {stem + QStringLiteral("-tx") + pictures, stem + QStringLiteral("-ht") + extension,
+            stem + QStringLiteral("-hs") + pictures, stem + QStringLiteral("-sl") + pictures};
 }
 
 QString bil::tileName(const QString &image, int column, int row, int rows, bool unity)
@@ -959,4 +991,12 @@ QString bil::worldFileName(const QString &image)
     const qsizetype dot = bil::extensionStart(image);
     const QString extension = image.sliced(dot).toLower();
     return image.left(dot) + extension.left(2) + extension.right(1) + u'w';
+}
+
+std::vector<QString> bil::writtenImages(const ExportNames &names, const MapChoices &maps)
+{
+    std::vector<QString> images = {names.texture, names.heightmap};
+    if (maps.hillshade) images.push_back(names.hillshade);
+    if (maps.slope) images.push_back(names.slope);
+    return images;
 }

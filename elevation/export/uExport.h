@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace bil {
 
@@ -19,8 +20,12 @@ namespace bil {
 struct ExportNames
 {
     QString texture, heightmap;
+    QString hillshade, slope; // the maps', "-hs" and "-sl", of the texture's type
 };
 ExportNames exportFileNames(const QString &fileName);
+// The images an export writes of names: the texture, the heightmap and the
+// maps chosen.
+std::vector<QString> writtenImages(const ExportNames &names, const MapChoices &maps);
 
 // The name of the tile at column, row of image: "terrain.-ht.png" gives
 // "terrain.-ht_x1_y0.png", or with unity and tiles rows down

@@ -5,6 +5,7 @@
 #include "elevation/grid/uHeightRange.h"
 #include "elevation/grid/uProgress.h"
 #include "elevation/process/uResample.h"
+#include "elevation/render/uReliefMaps.h"
 #include "elevation/render/uRender.h"
 
 #include <QString>
@@ -58,6 +59,9 @@ struct ExportOptions
     // after the voids are filled (beyond their reach, or outside the grid
     // after reprojection) take the lowest valid height written.
     bool noMissing = false;
+    // Maps of the relief beside each texture, from the heights of the 16-bit
+    // heightmap, placed and tiled as it is.
+    bil::MapChoices maps{};
     // Hears how far the writing has got, image by image in bands of rows, and
     // may stop it: then no file is changed (unset: never stopped).
     bil::Progress progress{};

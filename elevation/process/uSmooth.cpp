@@ -275,9 +275,11 @@ void exactMeans(const HeightsView &heights, int radius, const CellRegion &region
             // may keep the rounding of samples that left it, not 0.
             thread_local std::vector<double> means;
             means.resize(size_t(columns));
-            for (int i = 0; i < columns; ++i)
-                means[size_t(i)] = counts[i] > 0 ? double(sums[i]) / double(counts[i])
-                                                 : std::numeric_limits<double>::quiet_NaN();
+            // Without branches, so that the divisions vectorise.
+            for (int i = 0; i < columns; ++i) {
+                const double mean = double(sums[i]) / double(std::max(counts[i], 1));
+                means[size_t(i)] = counts[i] > 0 ? mean : std::numeric_limits<double>::quiet_NaN();
+            }
             row(y, means.data());
         },
         threads);

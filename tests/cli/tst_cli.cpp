@@ -286,6 +286,14 @@ TEST(CliParse, UsageErrorsNameWhatIsWrong)
         {arguments({"-o", "out.png", "--fill-voids=0", "a.hgt"}), "--fill-voids=0"},
         {arguments({"-o", "out.png", "--fill-voids=far", "a.hgt"}), "--fill-voids=far"},
         {arguments({"-o"}), "-o"},
+        {arguments({"-o", "out.png", "--hillshade", "--shading", "flat", "a.hgt"}),
+         "--shading flat: give single, multidirectional or combined."},
+        {arguments({"-o", "out.png", "--hillshade", "--light", "10,95", "a.hgt"}), "--light 10,95"},
+        {arguments({"-o", "out.png", "--hillshade", "--light", "10", "a.hgt"}), "--light 10"},
+        {arguments({"-o", "out.png", "--light", "10,30", "a.hgt"}),
+         "--light goes with --hillshade"},
+        {arguments({"-o", "out.png", "--slope", "--shading", "combined", "a.hgt"}),
+         "--shading goes with --hillshade"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -514,6 +522,25 @@ TEST_F(CliProgram, StartsWithoutTheWindowsOrPROJsLibrariesAndSaysWhenTheWindowsP
                                              "started: No such file or directory.")
                                   .arg(path("relieva-window"))))
         << said.toStdString();
+}
+
+TEST_F(CliProgram, ReliefMapsComeBesideTheTextureAndGoWhenNoLongerAsked)
+{
+    geoTiff("hill", grid(0, -9999), kWidth);
+    ProgramRun run =
+        relieva({"--export", "out/hill.png", "--hillshade", "--slope", "--world-file", "hill.tif"});
+    ASSERT_EQ(run.exitCode, CliExitSuccess) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        "hill.tif -> out/hill.-tx.png, out/hill.-ht.png, out/hill.-hs.png, out/hill.-sl.png"))
+        << run.err.toStdString();
+    const QStringList maps = {"hill.-hs.png", "hill.-hs.pgw", "hill.-sl.png", "hill.-sl.pgw"};
+    for (const QString &name : maps)
+        EXPECT_TRUE(QFile::exists(path("out/" + name))) << name.toStdString();
+    // Maps left from the export before would no longer match the heightmap.
+    run = relieva({"--export", "out/hill.png", "--world-file", "hill.tif"});
+    ASSERT_EQ(run.exitCode, CliExitSuccess) << run.err.toStdString();
+    for (const QString &name : maps)
+        EXPECT_FALSE(QFile::exists(path("out/" + name))) << name.toStdString();
 }
 
 TEST_F(CliProgram, NeighbouringTilesWithACommonRangeAgreeAlongTheirSharedEdge)
