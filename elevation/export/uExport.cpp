@@ -928,6 +928,10 @@ bil::ExportReport exportRegion(const HeightsView &heights,
         return report;
     }
     report.leftMissing = report.missing - report.filled - report.lowered;
+    if (options.maps.any() && !geo && warn)
+        warn(QStringLiteral("The grid does not say where it lies: the maps of \"%1\" take a "
+                            "cell for a metre across and down.")
+                 .arg(bil::nativePath(fileName)));
     whileDoing(exporting(fileName), [&] {
         const bil::ImageType type = checkedType(fileName, options);
         bil::FileSet files({.waiting = warn, .progress = options.progress});

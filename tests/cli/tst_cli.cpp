@@ -536,6 +536,15 @@ TEST_F(CliProgram, ReliefMapsComeBesideTheTextureAndGoWhenNoLongerAsked)
     const QStringList maps = {"hill.-hs.png", "hill.-hs.pgw", "hill.-sl.png", "hill.-sl.pgw"};
     for (const QString &name : maps)
         EXPECT_TRUE(QFile::exists(path("out/" + name))) << name.toStdString();
+    EXPECT_FALSE(run.err.contains("does not say where it lies")) << run.err.toStdString();
+    // Without a place, the spacing is taken for a metre a cell, and the log says so.
+    write("plain.raw", QByteArray(2 * 3 * 3, '\x01'));
+    const ProgramRun plain =
+        relieva({"--export", "out/plain.png", "--slope", "--layout", "3,3,le,-9999", "plain.raw"});
+    ASSERT_EQ(plain.exitCode, CliExitSuccess) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.contains("The grid does not say where it lies: the maps of "
+                                   "\"out/plain.png\" take a cell for a metre across and down."))
+        << plain.err.toStdString();
     // Maps left from the export before would no longer match the heightmap.
     run = relieva({"--export", "out/hill.png", "--world-file", "hill.tif"});
     ASSERT_EQ(run.exitCode, CliExitSuccess) << run.err.toStdString();
