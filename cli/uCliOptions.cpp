@@ -222,6 +222,24 @@ const std::vector<Row> &rows()
              t.o.exportOptions.maps.slope = true;
              return {};
          }},
+        {QCommandLineOption{"normal-map",
+                            "Writes <name>.-nm.png (.bmp beside a BMP texture) beside each "
+                            "texture: the surface's normals from the same heights and spacing as "
+                            "--hillshade, east in red, north in green (opengl: Unity, Godot, "
+                            "Blender) or south (directx: Unreal) and up in blue, flat as 128, "
+                            "128, 255.",
+                            "opengl|directx"},
+         [](const QString &v, Taken &t) -> Fault {
+             const QString n = v.toLower();
+             bil::MapChoices &maps = t.o.exportOptions.maps;
+             if (n == u"opengl")
+                 maps.normals = bil::Normals::OpenGL;
+             else if (n == u"directx")
+                 maps.normals = bil::Normals::DirectX;
+             else
+                 return QStringLiteral("--normal-map %1: give opengl or directx.").arg(v);
+             return {};
+         }},
         {QCommandLineOption{"crop",
                             "Exports only the cells X0 <= x < X1, Y0 <= y < Y1 of each grid "
                             "(default: the whole grid). A crop beyond a grid fails that input.",

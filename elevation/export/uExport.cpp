@@ -214,19 +214,41 @@ bil::Image heightmapImage(WholeRows whole, const Region &r, const bil::HeightRan
     return image;
 }
 
-// A map of the region's relief as grey levels: palette entry g is grey g.
+// The maps a sidecar lists: their file names and what their channels hold.
+std::vector<std::pair<QString, QString>> mapsOf(const bil::ExportNames &names,
+                                                const bil::MapChoices &maps)
+{
+    std::vector<std::pair<QString, QString>> listed;
+    if (maps.hillshade)
+        listed.push_back({QFileInfo(names.hillshade).fileName(),
+                          QStringLiteral("shaded relief: grey 1 unlit to 255 lit square on")});
+    if (maps.slope)
+        listed.push_back({QFileInfo(names.slope).fileName(),
+                          QStringLiteral("slope: grey 0 to 255 for 0 to 90 degrees")});
+    if (maps.normals != bil::Normals::None)
+        listed.push_back(
+            {QFileInfo(names.normals).fileName(),
+             QStringLiteral("normals, -1 to 1 as 0 to 255: red east, green %1, blue up")
+                 .arg(maps.normals == bil::Normals::DirectX ? QStringLiteral("south (DirectX)")
+                                                            : QStringLiteral("north (OpenGL)"))});
+    return listed;
+}
+
+// A map of the region's relief: grey levels (palette entry g is grey g), or
+// the normals' colours.
 bil::Image reliefImage(bil::ReliefMap map, const bil::MapChoices &choices, const Source &source,
                        const Region &r, const std::optional<bil::GeoReference> &geo)
 {
     bil::Image image;
     image.width = r.columns();
     image.height = r.rows();
-    image.palette.resize(256);
-    for (int g = 0; g < 256; ++g)
-        image.palette[size_t(g)] = MakeColor(g, g, g);
+    if (map != bil::ReliefMap::Normals) {
+        image.palette.resize(256);
+        for (int g = 0; g < 256; ++g)
+            image.palette[size_t(g)] = MakeColor(g, g, g);
+    }
     image.rows = [map, choices, source, r, geo](int first, int count, void *out) {
-        bil::reliefRows(map, choices, source.heights, source.radius, r, geo, first, count,
-                        static_cast<uint8_t *>(out));
+        bil::reliefRows(map, choices, source.heights, source.radius, r, geo, first, count, out);
     };
     return image;
 }
@@ -497,7 +519,9 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
             addImage(files, heightmapFile(source.whole(r)), r, threads, steps);
         for (const auto &[map, chosen, name] :
              {std::tuple{bil::ReliefMap::Hillshade, options.maps.hillshade, names.hillshade},
-              std::tuple{bil::ReliefMap::Slope, options.maps.slope, names.slope}})
+              std::tuple{bil::ReliefMap::Slope, options.maps.slope, names.slope},
+              std::tuple{bil::ReliefMap::Normals, options.maps.normals != bil::Normals::None,
+                         names.normals}})
             if (chosen)
                 addImage(files,
                          ImageFile{raw ? bil::ImageType::Png : type,
@@ -510,7 +534,8 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
                                                    : bits == 16 ? 65535
                                                                 : 255,
                                                    QFileInfo(heightmap).fileName(),
-                                                   QFileInfo(names.texture).fileName()}));
+                                                   QFileInfo(names.texture).fileName(),
+                                                   mapsOf(names, options.maps)}));
         else
             files.remove(sidecar); // it would describe another heightmap
     }
@@ -656,7 +681,8 @@ std::vector<Part> partsOf(const QString &fileName, const Region &region,
                 {{bil::tileName(names.texture, c, r, down, options.unityTiles),
                   bil::tileName(names.heightmap, c, r, down, options.unityTiles),
                   bil::tileName(names.hillshade, c, r, down, options.unityTiles),
-                  bil::tileName(names.slope, c, r, down, options.unityTiles)},
+                  bil::tileName(names.slope, c, r, down, options.unityTiles),
+                  bil::tileName(names.normals, c, r, down, options.unityTiles)},
                  {region.x0 + c * stepX, region.y0 + r * stepY, region.x0 + c * stepX + stepX + 1,
                   region.y0 + r * stepY + stepY + 1}});
     return parts;
@@ -689,7 +715,7 @@ void removeLeftovers(bil::FileSet &files, const QString &fileName, const std::ve
     static const QString tile = QStringLiteral(R"((?:_x%1_y%1|_%1_%1)?)").arg(number);
     const QRegularExpression ours(
         QStringLiteral(
-            R"(^-(?:(?:tx|hs|sl)%1\.(?i:%2)|ht%1\.(?i:%3)|(?:tx|ht|hs|sl)%1\.%4|ht%1\.json)$)")
+            R"(^-(?:(?:tx|hs|sl|nm)%1\.(?i:%2)|ht%1\.(?i:%3)|(?:tx|ht|hs|sl|nm)%1\.%4|ht%1\.json)$)")
             .arg(tile, bmp ? QStringLiteral("bmp") : QStringLiteral("png"),
                  bmp ? bmpHeights : pngHeights,
                  bmp ? QStringLiteral("bpw") : QStringLiteral("pgw")));
@@ -977,7 +1003,8 @@ bil::ExportNames bil::exportFileNames(const QString &fileName)
                      extension.compare(u".tif", Qt::CaseInsensitive) == 0;
     const QString pictures = raw ? QStringLiteral(".png") : extension;
     return {stem + QStringLiteral("-tx") + pictures, stem + QStringLiteral("-ht") + extension,
-            stem + QStringLiteral("-hs") + pictures, stem + QStringLiteral("-sl") + pictures};
+            stem + QStringLiteral("-hs") + pictures, stem + QStringLiteral("-sl") + pictures,
+            stem + QStringLiteral("-nm") + pictures};
 }
 
 QString bil::tileName(const QString &image, int column, int row, int rows, bool unity)
@@ -1002,5 +1029,6 @@ std::vector<QString> bil::writtenImages(const ExportNames &names, const MapChoic
     std::vector<QString> images = {names.texture, names.heightmap};
     if (maps.hillshade) images.push_back(names.hillshade);
     if (maps.slope) images.push_back(names.slope);
+    if (maps.normals != Normals::None) images.push_back(names.normals);
     return images;
 }

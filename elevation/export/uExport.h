@@ -20,7 +20,7 @@ namespace bil {
 struct ExportNames
 {
     QString texture, heightmap;
-    QString hillshade, slope; // the maps', "-hs" and "-sl", of the texture's type
+    QString hillshade, slope, normals; // the maps', "-hs", "-sl", "-nm", of the texture's type
 };
 ExportNames exportFileNames(const QString &fileName);
 // The images an export writes of names: the texture, the heightmap and the

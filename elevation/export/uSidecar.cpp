@@ -41,6 +41,12 @@ QByteArray sidecarJson(const HeightmapFacts &facts)
     QJsonObject root;
     if (!facts.heightmapFile.isEmpty()) root[u"heightmap"] = facts.heightmapFile;
     if (!facts.textureFile.isEmpty()) root[u"texture"] = facts.textureFile;
+    if (!facts.maps.empty()) {
+        QJsonObject maps;
+        for (const auto &[file, holds] : facts.maps)
+            maps[file] = holds;
+        root[u"maps"] = maps;
+    }
     root[u"size"] = size;
     root[u"spacing"] = pair(s.x, s.y);
     root[u"spacing_units"] = s.units;

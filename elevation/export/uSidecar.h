@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bil {
 
@@ -24,6 +26,9 @@ struct HeightmapFacts
     // The file names, without folders, of the heightmap and of the texture
     // beside it, for a script to find them; empty: not written.
     QString heightmapFile, textureFile;
+    // The maps written beside them, by file name, and what their channels
+    // hold; empty: none.
+    std::vector<std::pair<QString, QString>> maps{};
 };
 
 // The distance between neighbouring samples across and down, in metres for a

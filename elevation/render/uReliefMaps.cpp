@@ -2,6 +2,7 @@
 
 #include "elevation/process/uReproject.h"
 #include "elevation/process/uSmooth.h"
+#include "elevation/render/uRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ private:
 
 void reliefRows(ReliefMap map, const MapChoices &choices, const HeightsView &heights, int radius,
                 const CellRegion &region, const std::optional<GeoReference> &geo, int first,
-                int count, uint8_t *out)
+                int count, void *out)
 {
     // The heights of the rows and columns the windows reach, one beyond the
     // region's on each side where the grid has them.
@@ -124,7 +125,7 @@ void reliefRows(ReliefMap map, const MapChoices &choices, const HeightsView &hei
         1);
     const Shader shade(choices);
     static const SlopeLevels slopeLevel;
-    const double flat = map == ReliefMap::Slope ? 0 : 1 + 254 * shade(0, 0);
+    const bool southwards = choices.normals == Normals::DirectX;
     for (int y = y0; y < y1; ++y) {
         // The spacing across and down, down negative as rows run southwards.
         double dx = 1, dy = -1;
@@ -140,12 +141,25 @@ void reliefRows(ReliefMap map, const MapChoices &choices, const HeightsView &hei
         const auto height = [&](int cx, int cy) -> const float & {
             return z[size_t(cy - reach.y0) * size_t(across) + size_t(cx - reach.x0)];
         };
-        uint8_t *row = out + ptrdiff_t(y - y0) * region.columns();
+        const ptrdiff_t at = ptrdiff_t(y - y0) * region.columns() - region.x0;
+        uint8_t *row = static_cast<uint8_t *>(out) + at;
+        TAlphaColor *colours = static_cast<TAlphaColor *>(out) + at;
+        // gx falls eastwards, gy rises northwards.
         const auto write = [&](int x, double gx, double gy) {
-            row[x - region.x0] =
-                map == ReliefMap::Slope
-                    ? slopeLevel(gx * gx + gy * gy)
-                    : uint8_t(std::clamp(1 + 254 * shade(gx, gy), 0.0, 255.0) + 0.5);
+            switch (map) {
+            case ReliefMap::Slope:
+                row[x] = slopeLevel(gx * gx + gy * gy);
+                break;
+            case ReliefMap::Hillshade:
+                row[x] = uint8_t(std::clamp(1 + 254 * shade(gx, gy), 0.0, 255.0) + 0.5);
+                break;
+            case ReliefMap::Normals: {
+                const double length = std::sqrt(1 + gx * gx + gy * gy);
+                const auto level = [&](double v) { return int(v / length * 127.5 + 128); };
+                colours[x] = MakeColor(level(gx), level(southwards ? gy : -gy), level(1));
+                break;
+            }
+            }
         };
         const bool inside = y > 0 && y + 1 < heights.height;
         for (int x = region.x0; x < region.x1; ++x) {
@@ -163,7 +177,7 @@ void reliefRows(ReliefMap map, const MapChoices &choices, const HeightsView &hei
             }
             const double e = height(x, y);
             if (std::isnan(e)) {
-                row[x - region.x0] = uint8_t(flat + 0.5);
+                write(x, 0, 0);
                 continue;
             }
             // The window, rows from the north. Beyond the grid's edge it goes

@@ -23,6 +23,15 @@ enum class Shading
     Combined
 };
 
+// Which way a normal map's green points: north (OpenGL: Unity, Godot,
+// Blender) or south (DirectX: Unreal).
+enum class Normals
+{
+    None,
+    OpenGL,
+    DirectX
+};
+
 // The maps an export writes beside the texture and the heightmap.
 struct MapChoices
 {
@@ -30,25 +39,28 @@ struct MapChoices
     bool slope = false;     // 0 to 90 degrees as grey 0 to 255
     Shading shading = Shading::Single;
     double azimuth = 315, altitude = 45; // the single light's, in degrees
+    // The surface's unit normal, east in red, north (or south) in green and
+    // up in blue, each from -1 to 1 as 0 to 255: flat is 128, 128, 255.
+    Normals normals = Normals::None;
 
-    bool any() const { return hillshade || slope; }
+    bool any() const { return hillshade || slope || normals != Normals::None; }
 };
 
 enum class ReliefMap
 {
     Hillshade,
-    Slope
+    Slope,
+    Normals
 };
 
 // Writes rows first .. first + count - 1 of the region's map, one grey byte
-// a cell, from the heights at radius; the windows read the grid beyond the
-// region. Beyond the grid's edge a window goes on as the last two rows or
-// columns run; a neighbour without a height counts as the cell itself, and
-// a cell without one is flat. The spacing is in metres where geo places the
-// grid (a grid in degrees on the WGS 84 ellipsoid at each row's latitude),
-// else one cell.
+// a cell (the normals: one 0xAARRGGBB word), from the heights at radius; the windows read the grid
+// beyond the region. Beyond the grid's edge a window goes on as the last two rows or columns run; a
+// neighbour without a height counts as the cell itself, and a cell without one is flat. The spacing
+// is in metres where geo places the grid (a grid in degrees on the WGS 84 ellipsoid at each row's
+// latitude), else one cell.
 void reliefRows(ReliefMap map, const MapChoices &choices, const HeightsView &heights, int radius,
                 const CellRegion &region, const std::optional<GeoReference> &geo, int first,
-                int count, uint8_t *out);
+                int count, void *out);
 
 } // namespace bil

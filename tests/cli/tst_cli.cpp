@@ -292,6 +292,8 @@ TEST(CliParse, UsageErrorsNameWhatIsWrong)
         {arguments({"-o", "out.png", "--hillshade", "--light", "10", "a.hgt"}), "--light 10"},
         {arguments({"-o", "out.png", "--light", "10,30", "a.hgt"}),
          "--light goes with --hillshade"},
+        {arguments({"-o", "out.png", "--normal-map", "up", "a.hgt"}),
+         "--normal-map up: give opengl or directx."},
         {arguments({"-o", "out.png", "--slope", "--shading", "combined", "a.hgt"}),
          "--shading goes with --hillshade"},
     };
@@ -527,15 +529,24 @@ TEST_F(CliProgram, StartsWithoutTheWindowsOrPROJsLibrariesAndSaysWhenTheWindowsP
 TEST_F(CliProgram, ReliefMapsComeBesideTheTextureAndGoWhenNoLongerAsked)
 {
     geoTiff("hill", grid(0, -9999), kWidth);
-    ProgramRun run =
-        relieva({"--export", "out/hill.png", "--hillshade", "--slope", "--world-file", "hill.tif"});
+    ProgramRun run = relieva({"--export", "out/hill.png", "--hillshade", "--slope", "--normal-map",
+                              "directx", "--world-file", "--sidecar", "hill.tif"});
     ASSERT_EQ(run.exitCode, CliExitSuccess) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(
-        "hill.tif -> out/hill.-tx.png, out/hill.-ht.png, out/hill.-hs.png, out/hill.-sl.png"))
+        "hill.tif -> out/hill.-tx.png, out/hill.-ht.png, out/hill.-hs.png, out/hill.-sl.png, "
+        "out/hill.-nm.png"))
         << run.err.toStdString();
-    const QStringList maps = {"hill.-hs.png", "hill.-hs.pgw", "hill.-sl.png", "hill.-sl.pgw"};
+    const QStringList maps = {"hill.-hs.png", "hill.-hs.pgw", "hill.-sl.png",
+                              "hill.-sl.pgw", "hill.-nm.png", "hill.-nm.pgw"};
     for (const QString &name : maps)
         EXPECT_TRUE(QFile::exists(path("out/" + name))) << name.toStdString();
+    // The sidecar says what each map's channels hold.
+    QFile sidecar(path("out/hill.-ht.json"));
+    ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+    const QJsonObject listed = QJsonDocument::fromJson(sidecar.readAll())["maps"].toObject();
+    EXPECT_EQ(listed.keys(), QStringList({"hill.-hs.png", "hill.-nm.png", "hill.-sl.png"}));
+    EXPECT_EQ(listed["hill.-nm.png"].toString(),
+              "normals, -1 to 1 as 0 to 255: red east, green south (DirectX), blue up");
     EXPECT_FALSE(run.err.contains("does not say where it lies")) << run.err.toStdString();
     // Without a place, the spacing is taken for a metre a cell, and the log says so.
     write("plain.raw", QByteArray(2 * 3 * 3, '\x01'));

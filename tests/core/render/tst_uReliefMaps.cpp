@@ -3,6 +3,7 @@
 #include "elevation/export/uExport.h"
 #include "elevation/read/uLoad.h"
 #include "elevation/render/uReliefMaps.h"
+#include "elevation/render/uRender.h"
 
 #include "tests/support/gdalTools.h"
 #include "tests/support/gridFiles.h"
@@ -74,14 +75,15 @@ TEST(ReliefMaps, ShadeAndSlopeAsGdaldemComputesThem)
                 dir.path());
         runTool({"gdaldem", "slope", "-q", "-compute_edges", "dem.tif", "gdal-sl.tif"}, dir.path());
         bil::ExportOptions options;
-        options.maps = {true, true, c.shading, 290, 35};
+        options.maps = {true, true, c.shading, 290, 35, bil::Normals::OpenGL};
         bil::exportRegion(dem.view(), dem.geo, dir.filePath("o.png"), 0, all, options, {});
 
         const bil::Grid shade = loadedGrid(dir.filePath("gdal-hs.tif")),
                         slope = loadedGrid(dir.filePath("gdal-sl.tif"));
-        const QImage ourShade(dir.filePath("o.-hs.png")), ourSlope(dir.filePath("o.-sl.png"));
+        const QImage ourShade(dir.filePath("o.-hs.png")), ourSlope(dir.filePath("o.-sl.png")),
+            ourNormals(dir.filePath("o.-nm.png"));
         ASSERT_EQ(ourShade.size(), QSize(dem.width(), dem.height()));
-        std::vector<double> shades, slopes;
+        std::vector<double> shades, slopes, normalSlopes;
         for (int y = 0; y < dem.height(); ++y)
             for (int x = 0; x < dem.width(); ++x) {
                 const size_t i = size_t(y) * size_t(dem.width()) + size_t(x);
@@ -92,13 +94,22 @@ TEST(ReliefMaps, ShadeAndSlopeAsGdaldemComputesThem)
                 shades.push_back(std::abs(qGray(ourShade.pixel(x, y)) - grey(shade, i)));
                 slopes.push_back(
                     std::abs(qGray(ourSlope.pixel(x, y)) / 255.0 * 90 - grey(slope, i)));
+                // The normal's tilt from its three parts: at 8 bits, its up part
+                // alone stands for a gentle slope too coarsely.
+                const QRgb n = ourNormals.pixel(x, y);
+                const auto part = [](int level) { return (level - 127.5) / 127.5; };
+                const double tilt =
+                    std::atan2(std::hypot(part(qRed(n)), part(qGreen(n))), part(qBlue(n))) * 180 /
+                    M_PI;
+                normalSlopes.push_back(std::abs(tilt - grey(slope, i)));
             }
         EXPECT_LE(percentile99(shades), 1) << c.option;
         EXPECT_LE(percentile99(slopes), 0.5) << c.option;
+        EXPECT_LE(percentile99(normalSlopes), 0.5) << c.option;
     }
 }
 
-TEST(ReliefMaps, APlaneHasItsSlopeAndLightAndAHoleIsFlat)
+TEST(ReliefMaps, APlaneHasItsSlopeLightAndNormalsAndAHoleIsFlat)
 {
     // Rising 1 m for every metre eastwards, 4 m cells; one cell without a height.
     constexpr int side = 8;
@@ -118,6 +129,23 @@ TEST(ReliefMaps, APlaneHasItsSlopeAndLightAndAHoleIsFlat)
         bil::reliefRows(kind, choices, view, 0, all, geo, 0, side, out.data());
         return out;
     };
+    const auto normals = [&](const bil::HeightsView &heights, bil::Normals convention) {
+        std::vector<TAlphaColor> out(side * side);
+        bil::MapChoices choices;
+        choices.normals = convention;
+        bil::reliefRows(bil::ReliefMap::Normals, choices, heights, 0, all, geo, 0, side,
+                        out.data());
+        return out;
+    };
+    // Rising 2 m for every metre northwards too: the normal (-1, -2, 1) / sqrt 6.
+    std::vector<float> twice = plane;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            twice[size_t(y * side + x)] -= float(8 * y);
+    const bil::HeightsView tilted{side, side, nullptr, 0, twice.data()};
+    const std::vector<TAlphaColor> east = normals(view, bil::Normals::OpenGL),
+                                   north = normals(tilted, bil::Normals::OpenGL),
+                                   south = normals(tilted, bil::Normals::DirectX);
     // 45 degrees: grey 127.5. The light from the north-west at 45 degrees
     // meets the slope facing west at cos = 1/2 + sqrt(1/8): 1 + 254 of that.
     const std::vector<uint8_t> slope = map(bil::ReliefMap::Slope, bil::Shading::Single),
@@ -132,6 +160,9 @@ TEST(ReliefMaps, APlaneHasItsSlopeAndLightAndAHoleIsFlat)
         // Flat, the light meets the ground at its altitude: 1 + 254 sin 45.
         EXPECT_EQ(lit[size_t(i)], hole ? 181 : 218) << i;
         EXPECT_EQ(combined[size_t(i)], hole ? 255 : combined[0]) << i;
+        EXPECT_EQ(east[size_t(i)], hole ? MakeColor(128, 128, 255) : MakeColor(37, 128, 218)) << i;
+        EXPECT_EQ(north[size_t(i)], hole ? MakeColor(128, 128, 255) : MakeColor(75, 23, 180)) << i;
+        EXPECT_EQ(south[size_t(i)], hole ? MakeColor(128, 128, 255) : MakeColor(75, 232, 180)) << i;
     }
 }
 
@@ -145,10 +176,11 @@ TEST(ReliefMaps, TilesMeetTheUntiledMapCellForCell)
     const bil::CellRegion region{0, 1, 403, 344};
     bil::ExportOptions options;
     options.maps.hillshade = options.maps.slope = true;
+    options.maps.normals = bil::Normals::DirectX;
     bil::exportRegion(dem.view(), dem.geo, dir.filePath("whole.png"), 2, region, options, {});
     options.tilesAcross = options.tilesDown = 2;
     bil::exportRegion(dem.view(), dem.geo, dir.filePath("tiled.png"), 2, region, options, {});
-    for (const char *map : {"hs", "sl"}) {
+    for (const char *map : {"hs", "sl", "nm"}) {
         const QImage whole(dir.filePath(QStringLiteral("whole.-%1.png").arg(map)));
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 2; ++column) {
