@@ -71,12 +71,13 @@ std::optional<std::pair<int, int>> outputSize(const QString &text)
     return std::pair{sides->front(), sides->back()};
 }
 
-std::optional<bil::Resampling> resamplingNamed(const QString &name)
+// The value of the choice named, in any case; none for another name.
+template <typename Value>
+std::optional<Value> named(const QString &name,
+                           std::initializer_list<std::pair<const char *, Value>> choices)
 {
-    const QString n = name.toLower();
-    if (n == u"cubic") return bil::Resampling::Cubic;
-    if (n == u"bilinear") return bil::Resampling::Bilinear;
-    if (n == u"nearest") return bil::Resampling::Nearest;
+    for (const auto &[choice, value] : choices)
+        if (name.compare(QLatin1String(choice), Qt::CaseInsensitive) == 0) return value;
     return std::nullopt;
 }
 
@@ -187,17 +188,14 @@ const std::vector<Row> &rows()
                             "darker as the slope steepens). Default: single.",
                             "single|multidirectional|combined"},
          [](const QString &v, Taken &t) -> Fault {
-             const QString n = v.toLower();
-             bil::MapChoices &maps = t.o.exportOptions.maps;
-             if (n == u"single")
-                 maps.shading = bil::Shading::Single;
-             else if (n == u"multidirectional")
-                 maps.shading = bil::Shading::Multidirectional;
-             else if (n == u"combined")
-                 maps.shading = bil::Shading::Combined;
-             else
+             const auto shading =
+                 named<bil::Shading>(v, {{"single", bil::Shading::Single},
+                                         {"multidirectional", bil::Shading::Multidirectional},
+                                         {"combined", bil::Shading::Combined}});
+             if (!shading)
                  return QStringLiteral("--shading %1: give single, multidirectional or combined.")
                      .arg(v);
+             t.o.exportOptions.maps.shading = *shading;
              return {};
          }},
         {QCommandLineOption{"light",
@@ -230,14 +228,10 @@ const std::vector<Row> &rows()
                             "128, 255.",
                             "opengl|directx"},
          [](const QString &v, Taken &t) -> Fault {
-             const QString n = v.toLower();
-             bil::MapChoices &maps = t.o.exportOptions.maps;
-             if (n == u"opengl")
-                 maps.normals = bil::Normals::OpenGL;
-             else if (n == u"directx")
-                 maps.normals = bil::Normals::DirectX;
-             else
-                 return QStringLiteral("--normal-map %1: give opengl or directx.").arg(v);
+             const auto normals = named<bil::Normals>(
+                 v, {{"opengl", bil::Normals::OpenGL}, {"directx", bil::Normals::DirectX}});
+             if (!normals) return QStringLiteral("--normal-map %1: give opengl or directx.").arg(v);
+             t.o.exportOptions.maps.normals = *normals;
              return {};
          }},
         {QCommandLineOption{"crop",
@@ -337,7 +331,10 @@ const std::vector<Row> &rows()
              "part.",
              "METHOD", "cubic"},
          [](const QString &v, Taken &t) -> Fault {
-             const std::optional<bil::Resampling> resampling = resamplingNamed(v);
+             const std::optional<bil::Resampling> resampling =
+                 named<bil::Resampling>(v, {{"cubic", bil::Resampling::Cubic},
+                                            {"bilinear", bil::Resampling::Bilinear},
+                                            {"nearest", bil::Resampling::Nearest}});
              if (!resampling)
                  return QStringLiteral("--resample %1: give cubic, bilinear or nearest.").arg(v);
              t.o.exportOptions.resampling = *resampling;

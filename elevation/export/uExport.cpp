@@ -24,7 +24,6 @@
 #include <limits>
 #include <mutex>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -199,54 +198,44 @@ std::vector<std::pair<QByteArray, QByteArray>> heightText(const bil::HeightRange
             {"relieva:max-height", bil::heightText(range.highest).toLatin1()}};
 }
 
-// The heightmap as grey levels of the smoothed whole metres: palette entry g is grey g.
-bil::Image heightmapImage(WholeRows whole, const Region &r, const bil::HeightRange &range)
+// Palette entry g is grey g.
+std::vector<TAlphaColor> greyPalette()
 {
     std::vector<TAlphaColor> greys(256);
     for (int g = 0; g < 256; ++g)
         greys[size_t(g)] = MakeColor(g, g, g);
+    return greys;
+}
+
+// The heightmap as grey levels of the smoothed whole metres.
+bil::Image heightmapImage(WholeRows whole, const Region &r, const bil::HeightRange &range)
+{
     std::vector<uint8_t> levels(bil::heightCount);
     for (int h = bil::heightLowest; h <= bil::heightHighest; ++h)
         levels[size_t(h + bil::heightOffset)] =
             uint8_t(bil::greyLevel(h, range.lowest, range.highest, 255));
-    bil::Image image = indexedImage(std::move(greys), std::move(levels), std::move(whole), r);
+    bil::Image image = indexedImage(greyPalette(), std::move(levels), std::move(whole), r);
     image.text = heightText(range);
     return image;
 }
 
-// The maps a sidecar lists: their file names and what their channels hold.
-std::vector<std::pair<QString, QString>> mapsOf(const bil::ExportNames &names,
-                                                const bil::MapChoices &maps)
+// The maps as a sidecar lists them: their file names and what their channels hold.
+std::vector<std::pair<QString, QString>> listed(const std::vector<bil::MapFile> &maps)
 {
-    std::vector<std::pair<QString, QString>> listed;
-    if (maps.hillshade)
-        listed.push_back({QFileInfo(names.hillshade).fileName(),
-                          QStringLiteral("shaded relief: grey 1 unlit to 255 lit square on")});
-    if (maps.slope)
-        listed.push_back({QFileInfo(names.slope).fileName(),
-                          QStringLiteral("slope: grey 0 to 255 for 0 to 90 degrees")});
-    if (maps.normals != bil::Normals::None)
-        listed.push_back(
-            {QFileInfo(names.normals).fileName(),
-             QStringLiteral("normals, -1 to 1 as 0 to 255: red east, green %1, blue up")
-                 .arg(maps.normals == bil::Normals::DirectX ? QStringLiteral("south (DirectX)")
-                                                            : QStringLiteral("north (OpenGL)"))});
-    return listed;
+    std::vector<std::pair<QString, QString>> list;
+    for (const bil::MapFile &map : maps)
+        list.push_back({QFileInfo(map.path).fileName(), map.holds});
+    return list;
 }
 
-// A map of the region's relief: grey levels (palette entry g is grey g), or
-// the normals' colours.
+// A map of the region's relief: grey levels, or the normals' colours.
 bil::Image reliefImage(bil::ReliefMap map, const bil::MapChoices &choices, const Source &source,
                        const Region &r, const std::optional<bil::GeoReference> &geo)
 {
     bil::Image image;
     image.width = r.columns();
     image.height = r.rows();
-    if (map != bil::ReliefMap::Normals) {
-        image.palette.resize(256);
-        for (int g = 0; g < 256; ++g)
-            image.palette[size_t(g)] = MakeColor(g, g, g);
-    }
+    if (map != bil::ReliefMap::Normals) image.palette = greyPalette();
     image.rows = [map, choices, source, r, geo](int first, int count, void *out) {
         bil::reliefRows(map, choices, source.heights, source.radius, r, geo, first, count, out);
     };
@@ -517,25 +506,22 @@ bil::HeightRange writeParts(bil::FileSet &files, const Source &source,
                 threads, steps);
         else
             addImage(files, heightmapFile(source.whole(r)), r, threads, steps);
-        for (const auto &[map, chosen, name] :
-             {std::tuple{bil::ReliefMap::Hillshade, options.maps.hillshade, names.hillshade},
-              std::tuple{bil::ReliefMap::Slope, options.maps.slope, names.slope},
-              std::tuple{bil::ReliefMap::Normals, options.maps.normals != bil::Normals::None,
-                         names.normals}})
-            if (chosen)
-                addImage(files,
-                         ImageFile{raw ? bil::ImageType::Png : type,
-                                   reliefImage(map, options.maps, source, r, geo), name, placedBy},
-                         r, threads, steps);
+        const std::vector<bil::MapFile> maps = bil::mapFiles(names, options.maps);
+        for (const bil::MapFile &map : maps)
+            addImage(files,
+                     ImageFile{raw ? bil::ImageType::Png : type,
+                               reliefImage(map.map, options.maps, source, r, geo), map.path,
+                               placedBy},
+                     r, threads, steps);
         const QString sidecar = bil::sidecarName(heightmap);
         if (options.sidecar)
-            files.write(sidecar, bil::sidecarJson({r.columns(), r.rows(), placed, *range,
-                                                   bits == 32   ? 0
-                                                   : bits == 16 ? 65535
-                                                                : 255,
-                                                   QFileInfo(heightmap).fileName(),
-                                                   QFileInfo(names.texture).fileName(),
-                                                   mapsOf(names, options.maps)}));
+            files.write(sidecar,
+                        bil::sidecarJson({r.columns(), r.rows(), placed, *range,
+                                          bits == 32   ? 0
+                                          : bits == 16 ? 65535
+                                                       : 255,
+                                          QFileInfo(heightmap).fileName(),
+                                          QFileInfo(names.texture).fileName(), listed(maps)}));
         else
             files.remove(sidecar); // it would describe another heightmap
     }
@@ -1024,11 +1010,28 @@ QString bil::worldFileName(const QString &image)
     return image.left(dot) + extension.left(2) + extension.right(1) + u'w';
 }
 
+std::vector<bil::MapFile> bil::mapFiles(const ExportNames &names, const MapChoices &maps)
+{
+    std::vector<MapFile> files;
+    if (maps.hillshade)
+        files.push_back({ReliefMap::Hillshade, names.hillshade,
+                         QStringLiteral("shaded relief: grey 1 unlit to 255 lit square on")});
+    if (maps.slope)
+        files.push_back({ReliefMap::Slope, names.slope,
+                         QStringLiteral("slope: grey 0 to 255 for 0 to 90 degrees")});
+    if (maps.normals != Normals::None)
+        files.push_back(
+            {ReliefMap::Normals, names.normals,
+             QStringLiteral("normals, -1 to 1 as 0 to 255: red east, green %1, blue up")
+                 .arg(maps.normals == Normals::DirectX ? QStringLiteral("south (DirectX)")
+                                                       : QStringLiteral("north (OpenGL)"))});
+    return files;
+}
+
 std::vector<QString> bil::writtenImages(const ExportNames &names, const MapChoices &maps)
 {
     std::vector<QString> images = {names.texture, names.heightmap};
-    if (maps.hillshade) images.push_back(names.hillshade);
-    if (maps.slope) images.push_back(names.slope);
-    if (maps.normals != Normals::None) images.push_back(names.normals);
+    for (const MapFile &map : mapFiles(names, maps))
+        images.push_back(map.path);
     return images;
 }

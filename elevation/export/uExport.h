@@ -23,6 +23,15 @@ struct ExportNames
     QString hillshade, slope, normals; // the maps', "-hs", "-sl", "-nm", of the texture's type
 };
 ExportNames exportFileNames(const QString &fileName);
+// A map an export writes, its file and what its channels hold.
+struct MapFile
+{
+    ReliefMap map;
+    QString path;
+    QString holds;
+};
+// The maps chosen, of names.
+std::vector<MapFile> mapFiles(const ExportNames &names, const MapChoices &maps);
 // The images an export writes of names: the texture, the heightmap and the
 // maps chosen.
 std::vector<QString> writtenImages(const ExportNames &names, const MapChoices &maps);
